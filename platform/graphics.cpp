@@ -1,0 +1,241 @@
+#include "platform/graphics.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+std::atomic<uint64_t> nextBufferId{1};
+}
+
+Buffer::Buffer(uint32_t length) : bytes_(length, 0), id_(nextBufferId++) {}
+
+bool Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t /*flags*/) {
+    if (data == nullptr || locked_) return false;
+    if (offset == 0 && size == 0) size = Length();
+    if (offset > Length() || size > Length() - offset) return false;
+    locked_ = true;
+    *data = bytes_.data() + offset;
+    return true;
+}
+
+bool Buffer::Unlock() {
+    if (!locked_) return false;
+    locked_ = false;
+    ++version_;
+    return true;
+}
+
+Mesh::Mesh(Device* device, uint32_t faces, uint32_t vertices)
+    : device_(device),
+      faces_(faces),
+      vertices_(vertices * 12, FVF_XYZ),
+      indices_(faces * 6),
+      attributes_(faces, 0) {}
+
+bool Mesh::LockVertexBuffer(uint32_t flags, void** data) {
+    return vertices_.Lock(0, 0, data, flags);
+}
+bool Mesh::UnlockVertexBuffer() { return vertices_.Unlock(); }
+bool Mesh::LockIndexBuffer(uint32_t flags, void** data) { return indices_.Lock(0, 0, data, flags); }
+bool Mesh::UnlockIndexBuffer() { return indices_.Unlock(); }
+bool Mesh::LockAttributeBuffer(uint32_t /*flags*/, uint32_t** data) {
+    if (data == nullptr) return false;
+    *data = attributes_.data();
+    return true;
+}
+bool Mesh::UnlockAttributeBuffer() { return true; }
+
+void Mesh::DrawSubset(uint32_t id) {
+    // One indexed draw for each run of consecutive faces with this attribute.
+    uint32_t f = 0;
+    while (f < faces_) {
+        if (attributes_[f] != id) {
+            ++f;
+            continue;
+        }
+        uint32_t end = f;
+        while (end < faces_ && attributes_[end] == id) ++end;
+        DrawCall d{};
+        d.primitive = PrimitiveType::TriangleList;
+        d.indexed = true;
+        d.meshSubset = static_cast<int32_t>(id);
+        d.startVertex = 0;
+        d.minIndex = 0;
+        d.numVertices = NumVertices();
+        d.startIndex = f * 3;
+        d.primitiveCount = end - f;
+        d.vertices = &vertices_;
+        d.stride = 12;
+        d.indices = &indices_;
+        device_->RecordDraw(d);
+        f = end;
+    }
+}
+
+void FrameRecord::Reset() {
+    commands.clear();
+    draws.clear();
+    matrices.clear();
+    clearColor = 0;
+    cleared = false;
+    presented = false;
+}
+
+Device::Device(const PresentParameters& params, FrameExecutor* executor)
+    : params_(params), executor_(executor) {
+    for (auto& t : transforms_) t = MatrixIdentity();
+    states_[static_cast<int>(RenderState::ZEnable)] = 1;
+    states_[static_cast<int>(RenderState::FillMode)] = FILL_SOLID;
+    states_[static_cast<int>(RenderState::CullMode)] = CULL_CCW;
+    states_[static_cast<int>(RenderState::SrcBlend)] = 2;   // one
+    states_[static_cast<int>(RenderState::DestBlend)] = 1;  // zero
+    states_[static_cast<int>(RenderState::DiffuseMaterialSource)] = 1;
+}
+
+void Device::Push(CommandKind kind, uint32_t value) {
+    current_.commands.push_back(Command{kind, RenderState::Count, TransformState::World, value});
+}
+
+void Device::Clear(uint32_t flags, uint32_t color, float /*depth*/, uint32_t /*stencil*/) {
+    Push(CommandKind::Clear, color);
+    if (flags & CLEAR_TARGET) {
+        current_.clearColor = color;
+        current_.cleared = true;
+    }
+}
+
+bool Device::BeginScene() {
+    Push(CommandKind::BeginScene);
+    if (failNextBeginScene_ || inScene_) {
+        failNextBeginScene_ = false;
+        return false;
+    }
+    inScene_ = true;
+    return true;
+}
+
+void Device::EndScene() {
+    Push(CommandKind::EndScene);
+    inScene_ = false;
+}
+
+void Device::Present() {
+    Push(CommandKind::Present);
+    current_.presented = true;
+    if (executor_ != nullptr) executor_->Execute(current_);
+    std::swap(last_, current_);
+    current_.Reset();
+    // Matrices set in an earlier frame still hold: re-record them lazily.
+    for (auto& i : transformIndex_) i = -1;
+}
+
+void Device::SetRenderState(RenderState state, uint32_t value) {
+    current_.commands.push_back(
+        Command{CommandKind::SetRenderState, state, TransformState::World, value});
+    states_[static_cast<int>(state)] = value;
+}
+
+void Device::SetTransform(TransformState which, const Matrix& m) {
+    current_.commands.push_back(Command{CommandKind::SetTransform, RenderState::Count, which, 0});
+    transforms_[static_cast<int>(which)] = m;
+    transformIndex_[static_cast<int>(which)] = -1;
+}
+
+void Device::SetMaterial(const Material* material) {
+    Push(CommandKind::SetMaterial);
+    if (material != nullptr) material_ = *material;
+}
+
+void Device::SetStreamSource(uint32_t /*stream*/, const VertexBuffer* buffer, uint32_t offset,
+                             uint32_t stride) {
+    Push(CommandKind::SetStreamSource, offset);
+    stream_ = buffer;
+    stride_ = stride;
+}
+
+void Device::SetFVF(uint32_t fvf) { Push(CommandKind::SetFVF, fvf); }
+
+void Device::SetIndices(const IndexBuffer* buffer) {
+    Push(CommandKind::SetIndices);
+    indices_ = buffer;
+}
+
+void Device::RecordDraw(const DrawCall& base) {
+    DrawCall d = base;
+    d.fillMode = GetRenderState(RenderState::FillMode);
+    d.cullMode = GetRenderState(RenderState::CullMode);
+    d.zEnable = GetRenderState(RenderState::ZEnable) != 0;
+    d.alphaBlend = GetRenderState(RenderState::AlphaBlendEnable) != 0;
+    d.ambient = GetRenderState(RenderState::Ambient);
+    d.materialAmbient = material_.ambient;
+    d.materialAlpha = material_.diffuse.a;
+    uint32_t* slots[3] = {&d.world, &d.view, &d.projection};
+    for (int i = 0; i < 3; ++i) {
+        if (transformIndex_[i] < 0) {
+            transformIndex_[i] = static_cast<int32_t>(current_.matrices.size());
+            current_.matrices.push_back(transforms_[i]);
+        }
+        *slots[i] = static_cast<uint32_t>(transformIndex_[i]);
+    }
+    Push(CommandKind::Draw, static_cast<uint32_t>(current_.draws.size()));
+    current_.draws.push_back(d);
+}
+
+void Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+    DrawCall d{};
+    d.primitive = type;
+    d.indexed = false;
+    d.meshSubset = -1;
+    d.startVertex = startVertex;
+    d.primitiveCount = primitiveCount;
+    d.vertices = stream_;
+    d.stride = stride_;
+    RecordDraw(d);
+}
+
+void Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                  uint32_t numVertices, uint32_t startIndex,
+                                  uint32_t primitiveCount) {
+    DrawCall d{};
+    d.primitive = type;
+    d.indexed = true;
+    d.meshSubset = -1;
+    d.startVertex = static_cast<uint32_t>(baseVertex);
+    d.minIndex = minIndex;
+    d.numVertices = numVertices;
+    d.startIndex = startIndex;
+    d.primitiveCount = primitiveCount;
+    d.vertices = stream_;
+    d.stride = stride_;
+    d.indices = indices_;
+    RecordDraw(d);
+}
+
+std::unique_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t length, uint32_t /*usage*/,
+                                                         uint32_t fvf, uint32_t /*pool*/) {
+    return std::make_unique<VertexBuffer>(length, fvf);
+}
+
+std::unique_ptr<IndexBuffer> Device::CreateIndexBuffer(uint32_t length, uint32_t /*usage*/,
+                                                       uint32_t /*format*/, uint32_t /*pool*/) {
+    return std::make_unique<IndexBuffer>(length);
+}
+
+std::unique_ptr<Mesh> Device::CreateMeshFVF(uint32_t faces, uint32_t vertices,
+                                            uint32_t /*options*/, uint32_t /*fvf*/) {
+    return std::make_unique<Mesh>(this, faces, vertices);
+}
+
+bool GraphicsSystem::CheckDeviceMultiSampleType(BackBufferFormat format, bool /*windowed*/,
+                                                int samples) const {
+    if (samples < 2 || samples > 4) return false;
+    return support_.supported[static_cast<int>(format)][samples];
+}
+
+std::unique_ptr<Device> GraphicsSystem::CreateDevice(const PresentParameters& params) {
+    if (!canCreateDevice_) return nullptr;
+    return std::make_unique<Device>(params, executor_);
+}
+
+}  // namespace platform

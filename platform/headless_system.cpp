@@ -1,0 +1,53 @@
+#include "platform/headless_system.h"
+
+#include <cstdio>
+
+#include "platform/sound.h"
+
+namespace platform {
+
+bool HeadlessSystem::CreateMainWindow(const char*, int, int) {
+    windowCreated = true;
+    return true;
+}
+
+bool HeadlessSystem::PeekEvent(Event* event) {
+    if (events.empty()) return false;
+    *event = events.front();
+    events.pop_front();
+    if (event->kind == EventKind::FocusGained) focus = true;
+    if (event->kind == EventKind::FocusLost) focus = false;
+    return true;
+}
+
+void HeadlessSystem::GetCursorPos(int* x, int* y) {
+    *x = cursorX;
+    *y = cursorY;
+}
+
+void HeadlessSystem::SetCursorPos(int x, int y) {
+    cursorX = x;
+    cursorY = y;
+    ++setCursorCalls;
+}
+
+void HeadlessSystem::WaitFrameEnd(uint32_t start, uint32_t period) {
+    if (static_cast<uint32_t>(tick - start) < period) tick = start + period;
+}
+
+void HeadlessSystem::DebugOutput(const char* text) {
+    debugLog += text;
+    if (echoDebug) std::fputs(text, stderr);
+}
+
+std::unique_ptr<GraphicsSystem> HeadlessSystem::CreateGraphics() {
+    if (!graphicsAvailable) return nullptr;
+    return std::make_unique<GraphicsSystem>(multisample, executor);
+}
+
+std::unique_ptr<SoundDevice> HeadlessSystem::CreateSound() {
+    if (soundFactory == nullptr) return nullptr;
+    return soundFactory();
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// What stands in for the operating system: the main window, one event at a
+// time, focus, keys and mouse, the millisecond clock, frame pacing, the
+// calendar time and debugger output. Two implementations: SDL2 for the game
+// (platform/sdl_system.cpp) and a scripted, headless one for the harness and
+// the tests (platform/headless_system.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/graphics.h"
+
+namespace platform {
+
+class SoundDevice;
+
+// The virtual-key codes the keyboard step reads.
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_A = 0x41;
+constexpr int VK_D = 0x44;
+constexpr int VK_S = 0x53;
+constexpr int VK_W = 0x57;
+
+enum class EventKind : uint8_t {
+    Destroy,     // the window is closed, or the desktop ends the session
+    FocusGained,
+    FocusLost,
+    Other        // any other message: taken, and it costs the pass its frame
+};
+
+struct Event {
+    EventKind kind;
+};
+
+class System {
+public:
+    virtual ~System() = default;
+
+    // Opens the borderless 800 x 600 window titled `title`, hidden cursor,
+    // relative mouse, and the graphics context. False with Error() set.
+    virtual bool CreateMainWindow(const char* title, int width, int height) = 0;
+    virtual void ShowMainWindow() = 0;
+    virtual const std::string& Error() const = 0;
+
+    // One event, if any is waiting.
+    virtual bool PeekEvent(Event* event) = 0;
+    virtual bool HasFocus() = 0;
+
+    // Held now (true) or not.
+    virtual bool KeyHeld(int virtualKey) = 0;
+    // The virtual cursor, in window pixels.
+    virtual void GetCursorPos(int* x, int* y) = 0;
+    virtual void SetCursorPos(int x, int y) = 0;
+
+    // Milliseconds, unsigned 32-bit, wrapping.
+    virtual uint32_t TickCount() = 0;
+    // Waits until TickCount() - start >= period, as an unsigned difference.
+    virtual void WaitFrameEnd(uint32_t start, uint32_t period) = 0;
+    // Seconds of calendar time: what seeds the game's generator.
+    virtual int64_t CalendarTime() = 0;
+
+    virtual void DebugOutput(const char* text) = 0;
+
+    // The graphics runtime, or null when none can be had.
+    virtual std::unique_ptr<GraphicsSystem> CreateGraphics() = 0;
+    // The sound device, or null when there is none.
+    virtual std::unique_ptr<SoundDevice> CreateSound() = 0;
+};
+
+// The SDL2 + OpenGL system for the real game.
+std::unique_ptr<System> CreateSdlSystem();
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The player: where the eye is, where it looks, which pellets it carries.
+#pragma once
+
+#include <cstdint>
+
+struct Player {
+    Player(float x, float y, float z, float pitch, float yaw)
+        : x(x), y(y), z(z), pitch(pitch), yaw(yaw), pelletSlots{0, 0, 0} {}
+
+    // First empty slot, or -1.
+    int32_t FreeSlot() const;
+    // First slot holding a pellet, or -1.
+    int32_t LoadedSlot() const;
+
+    float x, y, z;
+    float pitch, yaw;
+    int32_t pelletSlots[3];  // 0 = empty, else the pellet's number 1 to 15
+};

@@ -1,0 +1,72 @@
+#include "render/game_object.h"
+
+#include <cmath>
+
+#include "flow/world.h"
+
+using platform::Matrix;
+
+namespace {
+std::unique_ptr<platform::Material> WhiteMaterial(float alpha) {
+    auto m = std::make_unique<platform::Material>();
+    *m = platform::Material{};
+    m->diffuse = {1.0f, 1.0f, 1.0f, alpha};
+    m->ambient = {1.0f, 1.0f, 1.0f, alpha};
+    return m;
+}
+}  // namespace
+
+GameObject::GameObject(platform::Device* device, float x, float y, float z, float heading)
+    : ticks(0),
+      x(x),
+      y(y),
+      z(z),
+      heading(heading),
+      device(device),
+      solidMaterial(WhiteMaterial(1.0f)),
+      halfMaterial(WhiteMaterial(0.5f)) {}
+
+void GameObject::SetPosition(float nx, float ny, float nz, float nheading) {
+    x = nx;
+    y = ny;
+    z = nz;
+    heading = nheading;
+}
+
+Matrix WorldMatrix(float x, float y, float z, float heading, float scale) {
+    const Matrix s = platform::MatrixScaling(scale, scale, scale);
+    const Matrix r = platform::MatrixRotationY(-heading);
+    const Matrix t = platform::MatrixTranslation(x, y, z);
+    return platform::MatrixMultiply(platform::MatrixMultiply(s, r), t);
+}
+
+void GameObject::ApplyWorld(float px, float py, float pz, float h, float scale) const {
+    device->SetTransform(platform::TransformState::World, WorldMatrix(px, py, pz, h, scale));
+}
+
+void GameObject::ApplyWorldRolled(float px, float py, float pz, float h, float roll,
+                                  float scale) const {
+    const Matrix s = platform::MatrixScaling(scale, scale, scale);
+    const Matrix zr = platform::MatrixRotationZ(roll);
+    const Matrix r = platform::MatrixRotationY(-h);
+    const Matrix t = platform::MatrixTranslation(px, py, pz);
+    const Matrix m =
+        platform::MatrixMultiply(platform::MatrixMultiply(platform::MatrixMultiply(s, zr), r), t);
+    device->SetTransform(platform::TransformState::World, m);
+}
+
+void SetWorldTransform(float x, float y, float z, float heading, float scale) {
+    TheWorld().device->SetTransform(platform::TransformState::World,
+                                    WorldMatrix(x, y, z, heading, scale));
+}
+
+ArenaVertex tetrahedronVertices[4];
+const uint16_t tetrahedronIndices[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
+
+void InitTetrahedron() {
+    const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;
+    tetrahedronVertices[0] = {std::cos(a0), 0.0f, std::sin(a0)};
+    tetrahedronVertices[1] = {0.0f, 0.0f, std::sin(a1)};
+    tetrahedronVertices[2] = {std::cos(a2), 0.0f, std::sin(a2)};
+    tetrahedronVertices[3] = {0.0f, 2.0f, 0.0f};
+}

@@ -1,0 +1,46 @@
+// The base of every drawn entity: position, heading, a tick counter, the
+// shared device and two white materials of its own (opaque and half).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/graphics.h"
+
+struct ArenaVertex {
+    float x, y, z;
+};
+
+class GameObject {
+public:
+    GameObject(platform::Device* device, float x, float y, float z, float heading);
+    GameObject(GameObject&&) = default;
+    GameObject& operator=(GameObject&&) = default;
+
+    // Overwrites position and heading; ticks stay.
+    void SetPosition(float x, float y, float z, float heading);
+    void Tick() { ++ticks; }
+    // World = Scaling x RotationY(-heading) x Translation.
+    void ApplyWorld(float x, float y, float z, float heading, float scale) const;
+    // World = Scaling x RotationZ(roll) x RotationY(-heading) x Translation.
+    void ApplyWorldRolled(float x, float y, float z, float heading, float roll,
+                          float scale) const;
+
+    int32_t ticks;
+    float x, y, z;
+    float heading;
+    platform::Device* device;
+    std::unique_ptr<platform::Material> solidMaterial;
+    std::unique_ptr<platform::Material> halfMaterial;
+};
+
+// The world transform for drawings that belong to no object, on the shared device.
+void SetWorldTransform(float x, float y, float z, float heading, float scale);
+platform::Matrix WorldMatrix(float x, float y, float z, float heading, float scale);
+
+// The unit tetrahedron shared by the pyramid, the pellets and the debris:
+// a base of circumradius 1 in y = 0 and the apex 2 above its centre.
+extern ArenaVertex tetrahedronVertices[4];
+extern const uint16_t tetrahedronIndices[12];
+// Fills the base corners' sines and cosines; runs once when the program starts.
+void InitTetrahedron();

@@ -1,0 +1,17 @@
+// A fresh world for one test: a headless system, an empty world on it and a
+// recording device, nothing else. No test leaks state into the next.
+#pragma once
+
+#include "flow/world.h"
+#include "platform/headless_system.h"
+
+struct FreshWorld {
+    explicit FreshWorld(uint32_t seed = 1);
+    ~FreshWorld();
+    World& world() { return TheWorld(); }
+    platform::Device& device() { return *TheWorld().device; }
+    // The draws recorded since the last Present.
+    const platform::FrameRecord& frame() { return TheWorld().device->CurrentFrame(); }
+
+    platform::HeadlessSystem system;
+};
