@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/app.h"
+
+int main() {
+    auto system = platform::CreateSdlSystem();
+    return RunGame(*system);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/pacing.h"
 #include "platform/sound.h"
 
 namespace platform {
@@ -32,7 +33,9 @@ void HeadlessSystem::SetCursorPos(int x, int y) {
 }
 
 void HeadlessSystem::WaitFrameEnd(uint32_t start, uint32_t period) {
-    if (static_cast<uint32_t>(tick - start) < period) tick = start + period;
+    // The virtual clock moves only by the wait's sleeps.
+    PaceFrame(
+        start, period, 0, [this] { return tick; }, [this](uint32_t ms) { tick += ms; });
 }
 
 void HeadlessSystem::DebugOutput(const char* text) {

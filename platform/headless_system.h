@@ -21,7 +21,7 @@ public:
     void GetCursorPos(int* x, int* y) override;
     void SetCursorPos(int x, int y) override;
     uint32_t TickCount() override { return tick; }
-    // No real waiting: the clock jumps to the frame's end.
+    // No real waiting: the virtual clock jumps to the frame's end.
     void WaitFrameEnd(uint32_t start, uint32_t period) override;
     int64_t CalendarTime() override { return calendarTime; }
     void DebugOutput(const char* text) override;

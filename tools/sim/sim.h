@@ -1,4 +1,52 @@
-// velmarond-sim: the game, frame for frame, on the headless system.
+// velmarond-sim: the same game code, frame for frame, on the headless system:
+// a virtual clock, scripted input, no pacing.
 #pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/headless_system.h"
+#include "tools/sim/input_script.h"
+
+namespace platform {
+class OffscreenGl;
+}
+
+struct SimOptions {
+    uint32_t seed = 0;
+    int32_t frames = 1;
+    InputScript input;
+    bool renderGl = false;
+    std::vector<std::pair<int32_t, std::string>> screenshots;
+};
+
+class Simulation {
+public:
+    Simulation();
+    ~Simulation();
+    // Opens the offscreen context when asked, then starts the game.
+    bool Start(const SimOptions& options, std::string* error);
+    // Runs passes of the loop until one frame has run (true), or the loop ends (false).
+    bool StepFrame();
+    // The picture the last frame presented, 800 x 600 RGBA, top row first.
+    bool ReadPicture(std::vector<uint8_t>* rgba);
+    // The sound of one 24 ms frame, mixed: stereo 16-bit at 44100 Hz.
+    void MixFrameAudio(std::vector<int16_t>* out);
+
+    platform::HeadlessSystem system;
+    FrameLoop loop;
+    SimOptions options;
+    double renderMicros = 0;  // time spent executing the last frame's commands
+
+private:
+    std::unique_ptr<platform::OffscreenGl> gl_;
+    std::unique_ptr<platform::FrameExecutor> timing_;
+    uint64_t audioFramesDone_ = 0;
+};
 
 int RunSim(int argc, char** argv);

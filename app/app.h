@@ -1,0 +1,23 @@
+// Program entry, the frame loop and shutdown, on any system layer.
+#pragma once
+
+#include "platform/system.h"
+
+// Start-up in order: the window, the hidden cursor at the centre, the devices
+// and the world. False (with one line on standard error) when a step failed.
+bool StartGame(platform::System& system);
+
+struct FrameLoop {
+    bool quit = false;      // the keyboard asked to quit: the frame in progress completes
+    bool released = false;  // the window was destroyed and everything released
+};
+
+// One pass of the loop: one event, or one frame. False once the loop has stopped.
+bool FramePass(platform::System& system, FrameLoop& loop);
+
+// Frees the scene material, the pyramid, the guide, the arena buffers, the
+// device, the graphics runtime, then the sounds and the sound device.
+void ReleaseAll();
+
+// The whole program on `system`: 0 after a normal end, 1 when start-up failed.
+int RunGame(platform::System& system);

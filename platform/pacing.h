@@ -1,0 +1,24 @@
+// Frame pacing shared by the real and the headless system: wait until
+// `period` milliseconds have passed since `start` on a wrapping 32-bit clock,
+// sleeping while the deadline is far and spinning only for the last moments.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// now - start as an unsigned 32-bit difference, right across the clock's wrap.
+inline uint32_t ElapsedMs(uint32_t now, uint32_t start) { return now - start; }
+
+// Clock reads the clock; Sleep(ms) sleeps about that long.
+template <typename Clock, typename Sleep>
+void PaceFrame(uint32_t start, uint32_t period, uint32_t spinMs, Clock clock, Sleep sleep) {
+    for (;;) {
+        const uint32_t elapsed = ElapsedMs(clock(), start);
+        if (elapsed >= period) return;
+        const uint32_t left = period - elapsed;
+        if (left > spinMs) sleep(left - spinMs);
+    }
+}
+
+}  // namespace platform

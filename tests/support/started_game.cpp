@@ -1,0 +1,29 @@
+#include "support/started_game.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sound.h"
+
+namespace {
+std::unique_ptr<platform::SoundDevice> HeadlessSound() {
+    return platform::CreateHeadlessSoundDevice(44100);
+}
+}  // namespace
+
+StartedGame::StartedGame(uint32_t seed, bool sound) {
+    system.echoDebug = false;
+    system.calendarTime = seed;
+    if (sound) system.soundFactory = HeadlessSound;
+    EXPECT_TRUE(StartGame(system));
+}
+
+StartedGame::~StartedGame() { ResetWorld(nullptr); }
+
+void StartedGame::RunFrames(int frames) { RunTo(TheWorld().frameCount + frames); }
+
+void StartedGame::RunTo(int frame) {
+    while (TheWorld().frameCount < frame) {
+        TheWorld().soundStarts.clear();
+        ASSERT_TRUE(FramePass(system, loop)) << "the loop ended at frame " << TheWorld().frameCount;
+    }
+}
