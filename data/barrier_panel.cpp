@@ -1,0 +1,8 @@
+#include "data/barrier_panel.h"
+
+// clang-format off
+const ArenaVertex barrierPanelVertices[BARRIER_VERTEX_COUNT] = {
+    {0, -1, -1}, {0, -1, 1}, {0, 1, -1}, {0, 1, 1},                // panel
+    {0, -1, -1}, {0, -1, 1}, {0, 1, 1}, {0, 1, -1}, {0, -1, -1},  // outline
+};
+// clang-format on

@@ -1,0 +1,67 @@
+#include "entities/debris.h"
+
+#include <cstring>
+
+#include "arena/random.h"
+
+using platform::PrimitiveType;
+using platform::RenderState;
+
+Debris::Debris(platform::Device* device, float scale)
+    : GameObject(device, 0, 0, 0, 0), scale(scale) {
+    active = 0;
+    vertexBuffer = device->CreateVertexBuffer(sizeof tetrahedronVertices, platform::USAGE_WRITEONLY,
+                                              platform::FVF_XYZ, platform::POOL_DEFAULT);
+    indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices, platform::USAGE_WRITEONLY,
+                                            platform::FMT_INDEX16, platform::POOL_DEFAULT);
+    void* data = nullptr;
+    if (vertexBuffer->Lock(0, sizeof tetrahedronVertices, &data, 0)) {
+        std::memcpy(data, tetrahedronVertices, sizeof tetrahedronVertices);
+        vertexBuffer->Unlock();
+    }
+    if (indexBuffer->Lock(0, sizeof tetrahedronIndices, &data, 0)) {
+        std::memcpy(data, tetrahedronIndices, sizeof tetrahedronIndices);
+        indexBuffer->Unlock();
+    }
+}
+
+// Called for every fragment, in order, when a pterodactyl is shot: it starts
+// again from the point, bigger fragments slower.
+void Debris::Burst(float px, float py, float pz) {
+    SetPosition(px, py, pz, 0);
+    const int first = Rand();
+    const int second = Rand();
+    const int third = Rand();
+    vx = static_cast<float>((first % 10 - 5) / 10.0 / (5 * scale));
+    vy = static_cast<float>((second % 10 - 5) / 20.0 / (5 * scale));
+    vz = static_cast<float>((third % 10 - 5) / 10.0 / (5 * scale));
+    active = 1;
+}
+
+// Called by the frame function once a tick for each fragment, in every phase.
+void Debris::Update() {
+    Tick();
+    if (active == 0) return;
+    x += vx;
+    y += vy;
+    z += vz;
+    vy = static_cast<float>(vy - 0.01);
+    heading = static_cast<float>(heading + 0.2);
+    // Far below the world it stops, after being drawn this one last time.
+    if (y < -100) active = 0;
+    Draw();
+}
+
+// A light grey tetrahedron with dark red edges drawn over it, tumbling.
+void Debris::Draw() {
+    device->SetMaterial(solidMaterial.get());
+    device->SetStreamSource(0, vertexBuffer.get(), 0, 12);
+    device->SetIndices(indexBuffer.get());
+    ApplyWorldRolled(x, y, z, heading, heading, scale);
+    device->SetRenderState(RenderState::Ambient, 0xFFB4B4B4);
+    device->SetRenderState(RenderState::FillMode, platform::FILL_SOLID);
+    device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 4);
+    device->SetRenderState(RenderState::Ambient, 0xFF530000);
+    device->SetRenderState(RenderState::FillMode, platform::FILL_WIREFRAME);
+    device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 4);
+}

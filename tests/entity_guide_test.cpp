@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "data/guide_mesh.h"
+#include "support/fresh_world.h"
+
+using platform::DrawCall;
+
+namespace {
+
+constexpr float kY = 3;
+
+struct GuideTest : ::testing::Test {
+    FreshWorld fw;
+    Guide guide{&fw.device(), 0, kY, 0, 0};
+
+    const ArenaVertex& Vertex(int i) const {
+        return reinterpret_cast<const ArenaVertex*>(guide.mesh->Vertices().Data())[i];
+    }
+    // The player straight ahead of the guide, so that it does not turn.
+    void Step(int mode) { guide.Animate(10, 0, mode); }
+};
+
+void ExpectVertex(const ArenaVertex& v, const ArenaVertex& want, const char* what) {
+    EXPECT_EQ(v.x, want.x) << what;
+    EXPECT_EQ(v.y, want.y) << what;
+    EXPECT_EQ(v.z, want.z) << what;
+}
+
+TEST_F(GuideTest, MeshHoldsTheHeadInThreeSubsets) {
+    const platform::Mesh& m = *guide.mesh;
+    ASSERT_EQ(m.NumVertices(), 48u);
+    ASSERT_EQ(m.NumFaces(), 82u);
+    EXPECT_EQ(std::memcmp(m.Vertices().Data(), guideVertices, sizeof guideVertices), 0);
+    EXPECT_EQ(std::memcmp(m.Indices().Data(), guideIndices, sizeof guideIndices), 0);
+    for (uint32_t f = 0; f < 82; ++f) EXPECT_EQ(m.Attributes()[f], f < 68 ? 0u : f < 80 ? 1u : 2u);
+}
+
+TEST_F(GuideTest, DrawsSolidSubsetsThenGreyWiresOverSkinAndSockets) {
+    guide.SetPosition(5, kY, 7, 0);
+    fw.device().SetRenderState(platform::RenderState::FillMode, platform::FILL_SOLID);
+    guide.Animate(5, 100, 1);
+    struct Want {
+        int32_t subset;
+        uint32_t faces, fill, ambient;
+    } want[] = {
+        {0, 68, platform::FILL_SOLID, 0xFF000053},
+        {1, 12, platform::FILL_SOLID, 0xFF000021},
+        {2, 2, platform::FILL_SOLID, 0xFFC8C817},
+        {0, 68, platform::FILL_WIREFRAME, 0xFF9B9B9B},
+        {1, 12, platform::FILL_WIREFRAME, 0xFF9B9B9B},
+    };
+    const auto& draws = fw.frame().draws;
+    ASSERT_EQ(draws.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const DrawCall& d = draws[i];
+        EXPECT_EQ(d.meshSubset, want[i].subset) << i;
+        EXPECT_EQ(d.primitiveCount, want[i].faces) << i;
+        EXPECT_EQ(d.fillMode, want[i].fill) << i;
+        EXPECT_EQ(d.ambient, want[i].ambient) << i;
+        EXPECT_EQ(d.materialAlpha, 1.0f) << i;
+        const platform::Matrix& w = fw.frame().WorldOf(d);
+        EXPECT_FLOAT_EQ(w.m[3][0], 5);
+        EXPECT_FLOAT_EQ(w.m[3][1], kY);
+        EXPECT_FLOAT_EQ(w.m[3][2], 7);
+        // Scale 0.15, turned by the heading the guide had after turning.
+        EXPECT_NEAR(w.m[0][0], 0.15f * std::cos(guide.heading), 1e-6);
+        EXPECT_NEAR(w.m[1][1], 0.15f, 1e-6);
+    }
+    EXPECT_EQ(fw.device().GetRenderState(platform::RenderState::FillMode),
+              platform::FILL_WIREFRAME);
+}
+
+// A blink starting at ticks 50: shut on the seventh call, open on the fourteenth.
+TEST_F(GuideTest, BlinkClosesInSevenCallsAndReopensInSeven) {
+    guide.ticks = 50;
+    float upper[15];
+    for (int call = 1; call <= 14; ++call) {
+        Step(1);
+        upper[call] = Vertex(16).y;
+        EXPECT_EQ(Vertex(29).y, upper[call]) << call;
+        EXPECT_EQ(Vertex(16).z, -5.0f);
+        EXPECT_EQ(Vertex(29).z, 5.0f);
+    }
+    EXPECT_EQ(upper[1], 5.0f);
+    for (int call = 2; call <= 7; ++call) EXPECT_LT(upper[call], upper[call - 1]) << call;
+    EXPECT_EQ(upper[7], 3.0f);  // on the lower eyelid
+    EXPECT_EQ(upper[8], 3.0f);  // the reopening starts from shut
+    for (int call = 9; call <= 14; ++call) EXPECT_GT(upper[call], upper[call - 1]) << call;
+    EXPECT_EQ(upper[14], 5.0f);
+    EXPECT_EQ(guide.blinkTarget, 0);
+    EXPECT_EQ(guide.blinkSource, 0);
+    EXPECT_EQ(guide.blinkStep, 0);
+    // At rest until ticks 150.
+    for (int call = 0; call < 80; ++call) Step(1);
+    EXPECT_EQ(Vertex(16).y, 5.0f);
+    EXPECT_EQ(guide.ticks, 144);
+}
+
+TEST(GuideModes, ModeZeroOrBelowNeitherBlinksNorTurnsButStillDraws) {
+    for (int mode : {0, -1}) {
+        FreshWorld fresh;
+        Guide g(&fresh.device(), 0, kY, 0, 0.5f);
+        g.ticks = 50;
+        for (int call = 1; call <= 10; ++call) {
+            g.Animate(0, 10, mode);  // the player is off to the side
+            EXPECT_EQ(g.blinkTarget, 0) << mode;
+            EXPECT_EQ(reinterpret_cast<const ArenaVertex*>(g.mesh->Vertices().Data())[16].y, 5.0f);
+        }
+        EXPECT_EQ(g.heading, 0.5f) << mode;
+        EXPECT_EQ(g.ticks, 60) << mode;
+        EXPECT_EQ(fresh.frame().draws.size(), 50u) << mode;
+        // The mouth was still written: it has closed from key 1 to rest.
+        ExpectVertex(reinterpret_cast<const ArenaVertex*>(g.mesh->Vertices().Data())[5],
+                     guideMouthKeys[0][0], "upper lip");
+    }
+}
+
+TEST_F(GuideTest, FirstCallsShowTheMouthClosingFromKeyOne) {
+    for (int call = 1; call <= 5; ++call) {
+        Step(1);
+        const float t = (call - 1) / 4.0f;
+        for (int i = 0; i < 4; ++i) {
+            const ArenaVertex& from = guideMouthKeys[1][i];
+            const ArenaVertex& to = guideMouthKeys[0][i];
+            const ArenaVertex& v = Vertex(guideMouthVertices[i]);
+            EXPECT_FLOAT_EQ(v.y, from.y + t * (to.y - from.y)) << call << " " << i;
+            EXPECT_FLOAT_EQ(v.z, from.z + t * (to.z - from.z)) << call << " " << i;
+        }
+    }
+}
+
+// The draws of rand() % 4 until one differs from `from`, as the guide makes them.
+int NextShape(RandomGenerator& r, int from) {
+    int t;
+    do {
+        t = r.Next() % 4;
+    } while (t == from);
+    return t;
+}
+
+TEST_F(GuideTest, TalkingFromRestPicksANewShapeAtOnceAndNeverRepeatsOne) {
+    for (uint32_t seed : {1u, 7u, 12345u, 99999u}) {
+        guide.mouthSource = guide.mouthTarget = guide.mouthStep = 0;
+        fw.world().random.state = seed;
+        RandomGenerator r{seed};
+        int shape = NextShape(r, 0);
+        Step(2);
+        EXPECT_EQ(guide.mouthSource, 0) << seed;
+        EXPECT_EQ(guide.mouthTarget, shape) << seed;
+        EXPECT_EQ(guide.mouthStep, 0) << seed;
+        EXPECT_EQ(fw.world().random.state, r.state) << seed;
+        // Three moves: each ends showing its shape, then the next differs from it.
+        for (int move = 0; move < 3; ++move) {
+            for (int call = 0; call < 4; ++call) Step(2);
+            const int from = guide.mouthSource;
+            Step(2);
+            for (int i = 0; i < 4; ++i)
+                ExpectVertex(Vertex(guideMouthVertices[i]), guideMouthKeys[shape][i], "shape");
+            const int next = NextShape(r, shape);
+            EXPECT_EQ(guide.mouthSource, shape) << from;
+            EXPECT_EQ(guide.mouthTarget, next);
+            EXPECT_NE(next, shape);
+            EXPECT_EQ(fw.world().random.state, r.state);
+            shape = next;
+        }
+    }
+}
+
+TEST_F(GuideTest, StopTalkingMidMoveFinishesThenReturnsToRestAndStays) {
+    guide.mouthSource = guide.mouthTarget = guide.mouthStep = 0;
+    Step(2);
+    const int shape = guide.mouthTarget;
+    ASSERT_NE(shape, 0);
+    Step(2);
+    for (int call = 0; call < 4; ++call) Step(1);  // the move goes on to its end
+    for (int i = 0; i < 4; ++i)
+        ExpectVertex(Vertex(guideMouthVertices[i]), guideMouthKeys[shape][i], "shape");
+    EXPECT_EQ(guide.mouthSource, shape);
+    EXPECT_EQ(guide.mouthTarget, 0);
+    for (int call = 0; call < 5; ++call) Step(1);
+    for (int i = 0; i < 4; ++i)
+        ExpectVertex(Vertex(guideMouthVertices[i]), guideMouthKeys[0][i], "rest");
+    EXPECT_EQ(guide.mouthSource, 0);
+    EXPECT_EQ(guide.mouthTarget, 0);
+    const uint32_t state = fw.world().random.state;
+    for (int call = 0; call < 30; ++call) Step(1);
+    EXPECT_EQ(fw.world().random.state, state);  // at rest nothing is drawn
+    for (int i = 0; i < 4; ++i)
+        ExpectVertex(Vertex(guideMouthVertices[i]), guideMouthKeys[0][i], "still at rest");
+}
+
+TEST(GuideTurn, TurnsTowardsThePlayerOutsideTheDeadZone) {
+    const double pi = 3.14159265358979;
+    struct Case {
+        const char* name;
+        double angle;  // of the player seen from the guide, heading 0
+        float turn;
+    } cases[] = {
+        {"straight ahead", 0, 0},
+        {"inside the dead zone, left", std::asin(0.049), 0},
+        {"inside the dead zone, right", -std::asin(0.049), 0},
+        {"just outside, left", std::asin(0.051), 0.02f},
+        {"just outside, right", -std::asin(0.051), -0.02f},
+        {"to the side, left", pi / 2, 0.02f},
+        {"to the side, right", -pi / 2, -0.02f},
+        {"behind, a little left", pi - std::asin(0.01), 0.02f},
+        {"behind, a little right", -(pi - std::asin(0.01)), -0.02f},
+    };
+    for (const Case& c : cases) {
+        FreshWorld fw;
+        Guide g(&fw.device(), 4, kY, 6, 0);
+        const float px = static_cast<float>(4 + 10 * std::cos(c.angle));
+        const float pz = static_cast<float>(6 + 10 * std::sin(c.angle));
+        g.Animate(px, pz, 1);
+        EXPECT_EQ(g.heading, c.turn) << c.name;
+        if (c.turn == 0 || std::fabs(c.angle) < 0.1) continue;
+        // It keeps turning at the same rate while the player is out of the zone.
+        g.Animate(px, pz, 1);
+        EXPECT_FLOAT_EQ(g.heading, 2 * c.turn) << c.name;
+    }
+}
+
+TEST(GuideTurn, AHalfTurnEndsFacingThePlayer) {
+    FreshWorld fw;
+    Guide g(&fw.device(), 0, kY, 0, 0);
+    int calls = 0;
+    while (calls < 400) {
+        const float before = g.heading;
+        g.Animate(-10, 0.5f, 1);
+        ++calls;
+        if (g.heading == before) break;
+    }
+    // About 157 ticks to swing round, then it rests within the dead zone.
+    EXPECT_GT(calls, 150);
+    EXPECT_LT(calls, 160);
+    const double d = std::atan2(0.5, -10.0) - g.heading;
+    EXPECT_LE(std::fabs(std::sin(d)), 0.05);
+    EXPECT_GT(std::cos(d), 0);
+}
+
+}  // namespace
