@@ -12,6 +12,8 @@ void PlayAt(SoundId id, float x, float z) {
     SetSoundPosition(w.sounds[id], x, z, 1);
 }
 
+}  // namespace
+
 // Pterodactyls re-target near their target, fly at five above the ground, and move.
 void FlyPterodactyls() {
     for (Pterodactyl& p : TheWorld().pterodactyls) {
@@ -101,8 +103,6 @@ void StepPellets() {
         s.Update(player, *w.guide);
     }
 }
-
-}  // namespace
 
 void RunInteractions() {
     World& w = TheWorld();

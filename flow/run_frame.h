@@ -10,6 +10,11 @@ void RunFrame();
 // The contacts between shots, pick-ups, pterodactyls and barriers, and every
 // entity's per-frame update (which draws it). Step 13 of RunFrame.
 void RunInteractions();
+// Its steps, in order.
+void FlyPterodactyls();
+void ShootPterodactyls();
+void ShootBarriers();
+void StepPellets();
 
 int32_t CountRaisedBarriers();
 int32_t FirstLoweredBarrier();
