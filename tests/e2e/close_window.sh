@@ -11,6 +11,6 @@ pid=$!
 id=$(wait_window)
 sleep 1
 "$close_tool" "$id"
-rc=$(wait_exit "$pid" 10)
-echo "exit status: $rc"
-[ "$rc" = 0 ] || { cat "$out/stderr"; exit 1; }
+wait_exit "$pid" 10
+echo "exit status: $RC"
+[ "$RC" = 0 ] || { cat "$out/stderr"; exit 1; }

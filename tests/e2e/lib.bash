@@ -34,18 +34,19 @@ wait_window() {
   return 1
 }
 
-# Waits for a pid to end within $2 seconds; prints its exit status.
+# Waits for a child to end within $2 seconds; sets RC to its exit status, or
+# to "timeout" (and kills it).
 wait_exit() {
   local pid=$1 limit=$2 i
   for i in $(seq 1 $((limit * 20))); do
     if ! kill -0 "$pid" 2>/dev/null; then
-      set +e; wait "$pid"; local rc=$?; set -e
-      echo "$rc"; return 0
+      set +e; wait "$pid"; RC=$?; set -e
+      return 0
     fi
     sleep 0.05
   done
   kill -9 "$pid" 2>/dev/null || true
-  echo "timeout"
+  RC=timeout
 }
 
 hold_escape() {

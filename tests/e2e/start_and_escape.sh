@@ -16,6 +16,6 @@ colours=$(convert "$out/shot.png" -format '%k' info:)
 echo "distinct colours on screen: $colours"
 [ "$colours" -gt 4 ] || { echo "the screen stayed black"; cat "$out/stderr"; exit 1; }
 hold_escape
-rc=$(wait_exit "$pid" 10)
-echo "exit status: $rc"
-[ "$rc" = 0 ] || { cat "$out/stderr"; exit 1; }
+wait_exit "$pid" 10
+echo "exit status: $RC"
+[ "$RC" = 0 ] || { cat "$out/stderr"; exit 1; }

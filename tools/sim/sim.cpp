@@ -50,7 +50,7 @@ void Usage(const char* what) {
                  "velmarond-sim: %s\n"
                  "usage: velmarond-sim [--seed N] [--frames N] [--input FILE] [--render none|gl]\n"
                  "                     [--arena-json FILE] [--dump FILE] [--screenshot N:FILE.png]...\n"
-                 "                     [--audio FILE.wav] [--bench]\n",
+                 "                     [--audio FILE.wav] [--bench] [--monkey SEED]\n",
                  what);
 }
 
@@ -116,6 +116,7 @@ Simulation::~Simulation() {
 
 bool Simulation::Start(const SimOptions& opts, std::string* error) {
     options = opts;
+    if (opts.monkeySeed) monkey_.emplace(*opts.monkeySeed);
     system.calendarTime = opts.seed;
     system.soundFactory = HeadlessSound;
     if (opts.renderGl) {
@@ -134,7 +135,7 @@ bool Simulation::Start(const SimOptions& opts, std::string* error) {
 bool Simulation::StepFrame() {
     World& w = TheWorld();
     const int32_t next = w.frameCount + 1;
-    const FrameInput in = InputForFrame(options.input, next);
+    const FrameInput in = monkey_ ? monkey_->Next() : InputForFrame(options.input, next);
     system.keysHeld = std::set<int>(in.keys.begin(), in.keys.end());
     system.cursorX = 400 + in.mouseDx;
     system.cursorY = 300 + in.mouseDy;
@@ -223,6 +224,10 @@ int RunSim(int argc, char** argv) {
             const char* v = value("--audio");
             if (!v) return 2;
             audioFile = v;
+        } else if (a == "--monkey") {
+            const char* v = value("--monkey");
+            if (!v || !ParseCount(v, 0, UINT32_MAX, &n)) return v ? (Usage("bad --monkey"), 2) : 2;
+            opts.monkeySeed = static_cast<uint32_t>(n);
         } else if (a == "--bench") {
             bench = true;
         } else {
@@ -270,6 +275,7 @@ int RunSim(int argc, char** argv) {
     std::vector<double> logicTimes, renderTimes;
     double startupMicros = 0;
     int status = 0;
+    InvariantState invariants;
     for (int32_t f = 1; f <= opts.frames; ++f) {
         const auto t0 = Clock::now();
         const bool ran = sim.StepFrame();
@@ -279,6 +285,15 @@ int RunSim(int argc, char** argv) {
         logicTimes.push_back(total - sim.renderMicros);
         if (opts.renderGl) renderTimes.push_back(sim.renderMicros);
         sim.MixFrameAudio(&audio);
+        if (opts.monkeySeed) {
+            const std::string broken = CheckInvariants(invariants);
+            if (!broken.empty()) {
+                std::fprintf(stderr, "velmarond-sim: frame %d, seed %u, monkey %u: %s\n", f,
+                             opts.seed, *opts.monkeySeed, broken.c_str());
+                status = 3;
+                break;
+            }
+        }
         if (dump) {
             const std::string line = FrameJson(TheWorld().device->LastFrame());
             std::fwrite(line.data(), 1, line.size(), dump);
@@ -296,6 +311,10 @@ int RunSim(int argc, char** argv) {
         break;
     }
     if (dump) std::fclose(dump);
+    if (opts.monkeySeed)
+        std::printf("monkey %u: %d frames, game state %d, wall crossings %lld\n", *opts.monkeySeed,
+                    TheWorld().frameCount, TheWorld().gameState,
+                    static_cast<long long>(invariants.wallCrossings));
     if (!audioFile.empty() && !WriteFile(audioFile, WavBytes(audio))) {
         std::fprintf(stderr, "velmarond-sim: cannot write %s\n", audioFile.c_str());
         status = 1;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/app.h"
 #include "platform/headless_system.h"
 #include "tools/sim/input_script.h"
+#include "tools/sim/monkey.h"
 
 namespace platform {
 class OffscreenGl;
@@ -23,6 +25,8 @@ struct SimOptions {
     InputScript input;
     bool renderGl = false;
     std::vector<std::pair<int32_t, std::string>> screenshots;
+    // When set, a monkey of this seed plays instead of the script.
+    std::optional<uint32_t> monkeySeed;
 };
 
 class Simulation {
@@ -46,6 +50,7 @@ public:
 private:
     std::unique_ptr<platform::OffscreenGl> gl_;
     std::unique_ptr<platform::FrameExecutor> timing_;
+    std::optional<Monkey> monkey_;
     uint64_t audioFramesDone_ = 0;
 };
 

@@ -1,0 +1,738 @@
+#include "platform/gl_executor.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace platform {
+
+PixelRect LetterboxRect(int drawableWidth, int drawableHeight) {
+    if (drawableWidth <= 0 || drawableHeight <= 0) return {0, 0, 0, 0};
+    const int64_t w = drawableWidth, h = drawableHeight;
+    int64_t outW, outH;
+    if (w * FRAME_HEIGHT >= h * FRAME_WIDTH) {
+        outH = h;  // wider than 4:3: bars left and right
+        outW = h * FRAME_WIDTH / FRAME_HEIGHT;
+    } else {
+        outW = w;  // taller than 4:3: bars above and below
+        outH = w * FRAME_HEIGHT / FRAME_WIDTH;
+    }
+    return {static_cast<int>((w - outW) / 2), static_cast<int>((h - outH) / 2),
+            static_cast<int>(outW), static_cast<int>(outH)};
+}
+
+bool IsSoftwareRenderer(const std::string& renderer) {
+    return renderer.find("llvmpipe") != std::string::npos ||
+           renderer.find("softpipe") != std::string::npos;
+}
+
+namespace {
+
+const char* const kVertexShader = R"(
+layout(location = 0) in vec3 position;
+uniform mat4 world;
+uniform mat4 view;
+uniform mat4 projection;
+void main() {
+    // The matrices arrive row-major for row vectors, so GLSL sees their
+    // transposes and the column-vector product gives p x World x View x Proj.
+    gl_Position = projection * (view * (world * vec4(position, 1.0)));
+#ifdef REMAP_DEPTH
+    // Without clip control the depth range is -w..w: move 0..w there.
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
+}
+)";
+
+const char* const kFragmentShader = R"(
+uniform vec4 colour;
+out vec4 fragColour;
+void main() { fragColour = colour; }
+)";
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Unused GPU copies are dropped after this many frames without a draw.
+constexpr uint64_t kBufferSweepFrames = 256;
+
+struct GpuBuffer {
+    GLuint name = 0;
+    uint64_t version = ~0ull;
+    uint64_t lastFrame = 0;
+    // Largest index of the index ranges drawn from this buffer, per version.
+    struct Range {
+        uint32_t start, count;
+        uint64_t version;
+        uint32_t maxIndex;
+    };
+    std::vector<Range> ranges;
+};
+
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+        if (e != nullptr && std::strcmp(e, name) == 0) return true;
+    }
+    return false;
+}
+
+GLuint CompileShader(GLenum type, const std::string& source, std::string* error) {
+    const GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        *error = std::string("shader compilation failed: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool IsTriangles(const DrawCall& d) { return d.primitive != PrimitiveType::LineStrip; }
+
+// The same triangles in the same place: a wireframe draw and a solid draw of
+// one object.
+bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b) {
+    if (a.primitive != b.primitive || a.indexed != b.indexed || a.vertices != b.vertices ||
+        a.stride != b.stride || a.startVertex != b.startVertex ||
+        a.primitiveCount != b.primitiveCount)
+        return false;
+    if (a.indexed && (a.indices != b.indices || a.startIndex != b.startIndex)) return false;
+    const uint32_t ma[3] = {a.world, a.view, a.projection}, mb[3] = {b.world, b.view, b.projection};
+    for (int i = 0; i < 3; ++i)
+        if (ma[i] != mb[i] &&
+            std::memcmp(&frame.matrices[ma[i]], &frame.matrices[mb[i]], sizeof(Matrix)) != 0)
+            return false;
+    return true;
+}
+
+uint32_t VertexCountOf(PrimitiveType type, uint32_t primitives) {
+    switch (type) {
+        case PrimitiveType::TriangleList:
+            return primitives * 3;
+        case PrimitiveType::TriangleStrip:
+            return primitives + 2;
+        case PrimitiveType::LineStrip:
+            return primitives + 1;
+    }
+    return 0;
+}
+
+GLenum ModeOf(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::TriangleList:
+            return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case PrimitiveType::LineStrip:
+            return GL_LINE_STRIP;
+    }
+    return GL_TRIANGLES;
+}
+
+void ColourOf(const DrawCall& d, float out[4]) {
+    // Lighting with no light: ambient state x material ambient, clamped.
+    const float ambient[3] = {static_cast<float>((d.ambient >> 16) & 0xFF) / 255.0f,
+                              static_cast<float>((d.ambient >> 8) & 0xFF) / 255.0f,
+                              static_cast<float>(d.ambient & 0xFF) / 255.0f};
+    const float material[3] = {d.materialAmbient.r, d.materialAmbient.g, d.materialAmbient.b};
+    for (int i = 0; i < 3; ++i) out[i] = std::clamp(ambient[i] * material[i], 0.0f, 1.0f);
+    out[3] = std::clamp(d.materialAlpha, 0.0f, 1.0f);
+}
+
+// Whether two draws may go to the GPU as one multi-draw: everything that
+// reaches the pipeline is the same, so the result is that of the two draws in
+// order.
+bool SameBatch(const DrawCall& a, const DrawCall& b) {
+    return a.primitive == b.primitive && a.indexed == b.indexed && a.vertices == b.vertices &&
+           a.stride == b.stride && a.indices == b.indices && a.fillMode == b.fillMode &&
+           a.cullMode == b.cullMode && a.zEnable == b.zEnable && a.alphaBlend == b.alphaBlend &&
+           a.ambient == b.ambient && a.materialAmbient.r == b.materialAmbient.r &&
+           a.materialAmbient.g == b.materialAmbient.g &&
+           a.materialAmbient.b == b.materialAmbient.b && a.materialAlpha == b.materialAlpha &&
+           a.world == b.world && a.view == b.view && a.projection == b.projection;
+}
+
+}  // namespace
+
+struct GlExecutor::Impl {
+    SDL_Window* window = nullptr;
+    std::string renderer;
+    bool remapDepth = false;
+    bool internalFormatQuery = false;
+    int msaaSamples = 0;  // what the context can do for the colour target, 0 for none
+
+    GLuint program = 0, vao = 0;
+    GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1, colourLoc = -1;
+    GLuint fbo = 0, colourRb = 0, depthRb = 0;
+    GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
+
+    std::unordered_map<uint64_t, GpuBuffer> buffers;
+    uint64_t frameNumber = 0;
+    bool haveFrame = false;
+    bool multisampleState = false;  // the game's MultisampleAntialias render state
+
+    // What the pipeline holds now, so that unchanged state is not sent again.
+    uint32_t fill = kNone, cull = kNone;
+    int depth = -1, blend = -1;
+    float colour[4] = {-1, -1, -1, -1};
+    uint32_t world = kNone, view = kNone, projection = kNone;
+    GLuint arrayBuffer = 0, elementBuffer = 0;
+    uint32_t stride = 0;
+    uint64_t lastBufferId = 0;
+    GpuBuffer* lastBuffer = nullptr;
+
+    // The draws waiting to go out as one call, and their arrays (kept, so a
+    // frame allocates nothing once they have grown).
+    const DrawCall* batchState = nullptr;
+    int8_t batchOffset = 0;
+    // Per draw of the frame: how a wireframe draw's depth is nudged, -1
+    // towards the eye, +1 away, 0 not.
+    std::vector<int8_t> lineOffsets;
+    std::vector<uint32_t> solidDraws;
+    int8_t offset = 0;
+    std::vector<GLint> firsts, baseVertices;
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+
+    ~Impl();
+    bool Init(std::string* error);
+    bool BuildProgram(std::string* error);
+    bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
+    void ResetStateCache();
+    GpuBuffer* Upload(const Buffer& buffer);
+    bool IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start,
+                        uint32_t count, uint64_t limit);
+    void PlanLineOffsets(const FrameRecord& frame);
+    void AddDraw(const FrameRecord& frame, uint32_t index);
+    void ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
+    void Flush(const FrameRecord& frame);
+    void Clear(uint32_t argb);
+    void SweepBuffers();
+    void Present();
+};
+
+GlExecutor::Impl::~Impl() {
+    for (auto& [id, gpu] : buffers) glDeleteBuffers(1, &gpu.name);
+    const GLuint framebuffers[] = {fbo, msaaFbo};
+    const GLuint renderbuffers[] = {colourRb, depthRb, msaaColourRb, msaaDepthRb};
+    glDeleteFramebuffers(2, framebuffers);
+    glDeleteRenderbuffers(4, renderbuffers);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+}
+
+bool GlExecutor::Impl::Init(std::string* error) {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer = name != nullptr ? name : "";
+    if (major * 10 + minor < 33) {
+        *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(major) + "." +
+                 std::to_string(minor) + (renderer.empty() ? "" : " (" + renderer + ")");
+        return false;
+    }
+    const bool clipControl = major * 10 + minor >= 45 || HasExtension("GL_ARB_clip_control");
+    remapDepth = !clipControl;
+    if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    internalFormatQuery =
+        major * 10 + minor >= 42 || HasExtension("GL_ARB_internalformat_query");
+
+    if (!BuildProgram(error)) return false;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glEnableVertexAttribArray(0);
+    if (!BuildTarget(&fbo, &colourRb, &depthRb, 0, error)) return false;
+
+    // The largest count of 2 to 4 samples the colour target takes, for the
+    // game's MultisampleAntialias state.
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (internalFormatQuery) {
+        GLint n = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &n);
+        std::vector<GLint> samples(static_cast<size_t>(std::max(n, 0)));
+        if (n > 0) glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, n, samples.data());
+        for (GLint s : samples)
+            if (s >= 2 && s <= 4) msaaSamples = std::max(msaaSamples, static_cast<int>(s));
+    } else if (maxSamples >= 2) {
+        msaaSamples = std::min(maxSamples, 4);
+    }
+
+    // Fixed for the executor's life: counter-clockwise faces on screen are
+    // the back faces, blending is always source alpha over the target, and
+    // alpha is never written (the picture has no alpha channel).
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DITHER);
+    glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    if (glGetError() != GL_NO_ERROR) {
+        *error = "OpenGL set-up failed on " + renderer;
+        return false;
+    }
+    return true;
+}
+
+bool GlExecutor::Impl::BuildProgram(std::string* error) {
+    const std::string header =
+        std::string("#version 330 core\n") + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, header + kVertexShader, error);
+    if (vs == 0) return false;
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, header + kFragmentShader, error);
+    if (fs == 0) {
+        glDeleteShader(vs);
+        return false;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "position");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        *error = std::string("shader link failed: ") + log;
+        return false;
+    }
+    worldLoc = glGetUniformLocation(program, "world");
+    viewLoc = glGetUniformLocation(program, "view");
+    projectionLoc = glGetUniformLocation(program, "projection");
+    colourLoc = glGetUniformLocation(program, "colour");
+    glUseProgram(program);
+    return true;
+}
+
+bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthOut, int samples,
+                                   std::string* error) {
+    glGenFramebuffers(1, fb);
+    glGenRenderbuffers(1, colourOut);
+    glGenRenderbuffers(1, depthOut);
+    glBindRenderbuffer(GL_RENDERBUFFER, *colourOut);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, FRAME_WIDTH,
+                                     FRAME_HEIGHT);
+    glBindRenderbuffer(GL_RENDERBUFFER, *depthOut);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, FRAME_WIDTH,
+                                     FRAME_HEIGHT);
+    glBindFramebuffer(GL_FRAMEBUFFER, *fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colourOut);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depthOut);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        *error = "the 800 x 600 offscreen framebuffer is incomplete on " + renderer;
+        return false;
+    }
+    return true;
+}
+
+void GlExecutor::Impl::ResetStateCache() {
+    fill = cull = kNone;
+    depth = blend = -1;
+    colour[0] = colour[1] = colour[2] = colour[3] = -1.0f;
+    world = view = projection = kNone;
+    offset = 0;
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    stride = 0;
+    arrayBuffer = 0;
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+}
+
+GpuBuffer* GlExecutor::Impl::Upload(const Buffer& buffer) {
+    GpuBuffer* gpu;
+    if (buffer.Id() == lastBufferId && lastBuffer != nullptr) {
+        gpu = lastBuffer;
+    } else {
+        gpu = &buffers[buffer.Id()];
+        lastBufferId = buffer.Id();
+        lastBuffer = gpu;
+    }
+    gpu->lastFrame = frameNumber;
+    if (gpu->version != buffer.Version()) {
+        const bool first = gpu->name == 0;
+        if (first) glGenBuffers(1, &gpu->name);
+        // Through a binding point no draw uses, so that the vertex array's
+        // bindings stay as they are. A whole new store each time: the GPU may
+        // still be reading the old one.
+        glBindBuffer(GL_COPY_WRITE_BUFFER, gpu->name);
+        glBufferData(GL_COPY_WRITE_BUFFER, buffer.Length(), buffer.Data(),
+                     first ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+        gpu->version = buffer.Version();
+    }
+    return gpu;
+}
+
+bool GlExecutor::Impl::IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start,
+                                      uint32_t count, uint64_t limit) {
+    for (const GpuBuffer::Range& r : gpu.ranges)
+        if (r.start == start && r.count == count && r.version == indices.Version())
+            return r.maxIndex < limit;
+    uint16_t maxIndex = 0;
+    const uint8_t* bytes = indices.Data() + static_cast<size_t>(start) * 2;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, bytes + static_cast<size_t>(i) * 2, 2);
+        maxIndex = std::max(maxIndex, v);
+    }
+    if (gpu.ranges.size() >= 64) gpu.ranges.clear();
+    gpu.ranges.push_back({start, count, indices.Version(), maxIndex});
+    return maxIndex < limit;
+}
+
+// A triangle's edges drawn as lines take their depth along the edge, while the
+// filled triangle's pixels beside it take the plane's: at equal depth either
+// may win, and an outline drawn over its own face comes out dashed. The game
+// relies on the face's depth for both: edges drawn after their face show
+// whole, edges drawn before it are covered. So a wireframe draw of the same
+// triangles as a solid draw earlier in the frame is pulled towards the eye by
+// a pixel's depth slope, and one with its solid draw still to come is pushed
+// away as much.
+void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
+    lineOffsets.assign(frame.draws.size(), 0);
+    solidDraws.clear();
+    bool anyWireframe = false;
+    for (uint32_t i = 0; i < frame.draws.size(); ++i) {
+        const DrawCall& d = frame.draws[i];
+        if (!IsTriangles(d) || d.vertices == nullptr) continue;
+        if (d.fillMode == FILL_WIREFRAME)
+            anyWireframe = true;
+        else
+            solidDraws.push_back(i);
+    }
+    if (!anyWireframe || solidDraws.empty()) return;
+    auto byBuffer = [&](uint32_t a, uint32_t b) {
+        const VertexBuffer* va = frame.draws[a].vertices;
+        const VertexBuffer* vb = frame.draws[b].vertices;
+        return va != vb ? std::less<const VertexBuffer*>()(va, vb) : a < b;
+    };
+    std::sort(solidDraws.begin(), solidDraws.end(), byBuffer);
+    for (uint32_t i = 0; i < frame.draws.size(); ++i) {
+        const DrawCall& d = frame.draws[i];
+        if (!IsTriangles(d) || d.fillMode != FILL_WIREFRAME || d.vertices == nullptr) continue;
+        auto it = std::lower_bound(solidDraws.begin(), solidDraws.end(), 0u,
+                                   [&](uint32_t j, uint32_t) {
+                                       return std::less<const VertexBuffer*>()(
+                                           frame.draws[j].vertices, d.vertices);
+                                   });
+        int8_t sign = 0;
+        for (; it != solidDraws.end() && frame.draws[*it].vertices == d.vertices; ++it) {
+            if (!SameGeometry(frame, d, frame.draws[*it])) continue;
+            if (*it < i) {
+                sign = -1;
+                break;
+            }
+            sign = 1;  // drawn later; an earlier one still wins
+        }
+        lineOffsets[i] = sign;
+    }
+}
+
+void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d,
+                                  int8_t lineOffset) {
+    if (lineOffset != offset) {
+        if (lineOffset == 0) {
+            glDisable(GL_POLYGON_OFFSET_LINE);
+        } else {
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            glPolygonOffset(lineOffset, lineOffset);
+        }
+        offset = lineOffset;
+    }
+    if (d.fillMode != fill) {
+        glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+        fill = d.fillMode;
+    }
+    if (d.cullMode != cull) {
+        if (d.cullMode == CULL_CCW || d.cullMode == CULL_CW) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(d.cullMode == CULL_CCW ? GL_CW : GL_CCW);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        cull = d.cullMode;
+    }
+    if (static_cast<int>(d.zEnable) != depth) {
+        if (d.zEnable)
+            glEnable(GL_DEPTH_TEST);  // GL_LEQUAL, with writes
+        else
+            glDisable(GL_DEPTH_TEST);  // and so no writes either
+        depth = d.zEnable;
+    }
+    if (static_cast<int>(d.alphaBlend) != blend) {
+        if (d.alphaBlend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        blend = d.alphaBlend;
+    }
+    float c[4];
+    ColourOf(d, c);
+    if (std::memcmp(c, colour, sizeof c) != 0) {
+        glUniform4fv(colourLoc, 1, c);
+        std::memcpy(colour, c, sizeof c);
+    }
+    if (d.world != world) {
+        glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &frame.matrices[d.world].m[0][0]);
+        world = d.world;
+    }
+    if (d.view != view) {
+        glUniformMatrix4fv(viewLoc, 1, GL_FALSE, &frame.matrices[d.view].m[0][0]);
+        view = d.view;
+    }
+    if (d.projection != projection) {
+        glUniformMatrix4fv(projectionLoc, 1, GL_FALSE, &frame.matrices[d.projection].m[0][0]);
+        projection = d.projection;
+    }
+}
+
+void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
+    const DrawCall& d = frame.draws[index];
+    const int8_t lineOffset = lineOffsets[index];
+    // Draws that would read past what their buffers hold are dropped whole.
+    if (d.vertices == nullptr || d.primitiveCount == 0 || d.stride < 12) return;
+    if (d.world >= frame.matrices.size() || d.view >= frame.matrices.size() ||
+        d.projection >= frame.matrices.size())
+        return;
+    const uint32_t count = VertexCountOf(d.primitive, d.primitiveCount);
+    const uint64_t vertexLimit = d.vertices->Length() < 12
+                                     ? 0
+                                     : (static_cast<uint64_t>(d.vertices->Length()) - 12) /
+                                               d.stride +
+                                           1;
+    if (d.indexed) {
+        if (d.indices == nullptr || d.primitive != PrimitiveType::TriangleList) return;
+        if ((static_cast<uint64_t>(d.startIndex) + count) * 2 > d.indices->Length()) return;
+        if (d.startVertex >= vertexLimit) return;
+    } else if (static_cast<uint64_t>(d.startVertex) + count > vertexLimit) {
+        return;
+    }
+
+    if (batchState != nullptr && (!SameBatch(*batchState, d) || batchOffset != lineOffset))
+        Flush(frame);
+
+    GpuBuffer* vb = Upload(*d.vertices);
+    if (d.indexed) {
+        GpuBuffer* ib = Upload(*d.indices);
+        if (!IndexRangeFits(*ib, *d.indices, d.startIndex, count, vertexLimit - d.startVertex))
+            return;
+        if (batchState == nullptr) {
+            ApplyState(frame, d, lineOffset);
+            if (ib->name != elementBuffer) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
+                elementBuffer = ib->name;
+            }
+        }
+        counts.push_back(static_cast<GLsizei>(count));
+        offsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(d.startIndex) * 2));
+        baseVertices.push_back(static_cast<GLint>(d.startVertex));
+    } else {
+        if (batchState == nullptr) ApplyState(frame, d, lineOffset);
+        counts.push_back(static_cast<GLsizei>(count));
+        firsts.push_back(static_cast<GLint>(d.startVertex));
+    }
+    if (batchState == nullptr) {
+        if (vb->name != arrayBuffer || d.stride != stride) {
+            glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride),
+                                  nullptr);
+            arrayBuffer = vb->name;
+            stride = d.stride;
+        }
+        batchState = &d;
+        batchOffset = lineOffset;
+    }
+}
+
+void GlExecutor::Impl::Flush(const FrameRecord&) {
+    if (batchState == nullptr) return;
+    const GLenum mode = ModeOf(batchState->primitive);
+    const GLsizei n = static_cast<GLsizei>(counts.size());
+    if (batchState->indexed) {
+        if (n == 1)
+            glDrawElementsBaseVertex(mode, counts[0], GL_UNSIGNED_SHORT, offsets[0],
+                                     baseVertices[0]);
+        else
+            glMultiDrawElementsBaseVertex(mode, counts.data(), GL_UNSIGNED_SHORT, offsets.data(), n,
+                                          baseVertices.data());
+    } else {
+        if (n == 1)
+            glDrawArrays(mode, firsts[0], counts[0]);
+        else
+            glMultiDrawArrays(mode, firsts.data(), counts.data(), n);
+    }
+    counts.clear();
+    firsts.clear();
+    offsets.clear();
+    baseVertices.clear();
+    batchState = nullptr;
+}
+
+void GlExecutor::Impl::Clear(uint32_t argb) {
+    // The target has no alpha of its own: it is cleared opaque and draws
+    // leave it so.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(argb & 0xFF) / 255.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+void GlExecutor::Impl::SweepBuffers() {
+    for (auto it = buffers.begin(); it != buffers.end();) {
+        if (frameNumber - it->second.lastFrame > kBufferSweepFrames) {
+            glDeleteBuffers(1, &it->second.name);
+            it = buffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    lastBufferId = 0;
+    lastBuffer = nullptr;
+    // Deleting a bound buffer unbinds it.
+    arrayBuffer = 0;
+    elementBuffer = 0;
+    stride = 0;
+}
+
+void GlExecutor::Impl::Present() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    const PixelRect r = LetterboxRect(w, h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (r.w > 0 && r.h > 0)
+        glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, r.x, r.y, r.x + r.w, r.y + r.h,
+                          GL_COLOR_BUFFER_BIT,
+                          r.w == FRAME_WIDTH && r.h == FRAME_HEIGHT ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+}
+
+GlExecutor::GlExecutor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlExecutor::~GlExecutor() = default;
+
+std::unique_ptr<GlExecutor> GlExecutor::Create(SDL_Window* window, std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    impl->window = window;
+    std::string message;
+    if (!impl->Init(&message)) {
+        if (error != nullptr) *error = message;
+        return nullptr;
+    }
+    return std::unique_ptr<GlExecutor>(new GlExecutor(std::move(impl)));
+}
+
+void GlExecutor::Execute(const FrameRecord& frame) {
+    Impl& s = *impl_;
+    ++s.frameNumber;
+    // The multisample state is set once at start-up; whatever it is at the end
+    // of the commands holds for the whole frame.
+    for (const Command& c : frame.commands)
+        if (c.kind == CommandKind::SetRenderState && c.state == RenderState::MultisampleAntialias)
+            s.multisampleState = c.value != 0;
+    const bool multisample = s.multisampleState && s.msaaSamples > 0;
+    if (multisample && s.msaaFbo == 0) {
+        std::string ignored;
+        if (!s.BuildTarget(&s.msaaFbo, &s.msaaColourRb, &s.msaaDepthRb, s.msaaSamples, &ignored))
+            s.msaaSamples = 0;
+    }
+    const GLuint target = multisample && s.msaaSamples > 0 ? s.msaaFbo : s.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    s.ResetStateCache();
+    s.PlanLineOffsets(frame);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+
+    for (const Command& c : frame.commands) {
+        if (c.kind == CommandKind::Draw) {
+            if (c.value < frame.draws.size()) s.AddDraw(frame, c.value);
+        } else if (c.kind == CommandKind::Clear) {
+            s.Flush(frame);
+            s.Clear(c.value);
+        }
+    }
+    s.Flush(frame);
+
+    if (target != s.fbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.fbo);
+        glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (s.window != nullptr) s.Present();
+    if (s.frameNumber % kBufferSweepFrames == 0) s.SweepBuffers();
+    s.haveFrame = true;
+}
+
+void GlExecutor::Finish() { glFinish(); }
+
+bool GlExecutor::ReadPixels(std::vector<uint8_t>* rgba) {
+    Impl& s = *impl_;
+    if (!s.haveFrame || rgba == nullptr) return false;
+    constexpr size_t row = FRAME_WIDTH * 4;
+    rgba->resize(row * FRAME_HEIGHT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, FRAME_WIDTH, FRAME_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL reads bottom row first.
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < FRAME_HEIGHT / 2; ++y) {
+        uint8_t* top = rgba->data() + row * y;
+        uint8_t* bottom = rgba->data() + row * (FRAME_HEIGHT - 1 - y);
+        std::memcpy(swap.data(), top, row);
+        std::memcpy(top, bottom, row);
+        std::memcpy(bottom, swap.data(), row);
+    }
+    return true;
+}
+
+MultisampleSupport GlExecutor::QueryMultisampleSupport() const {
+    const Impl& s = *impl_;
+    MultisampleSupport support;
+    if (IsSoftwareRenderer(s.renderer)) return support;
+    const GLenum formats[2] = {GL_RGB565, GL_RGBA8};
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    for (int f = 0; f < 2; ++f) {
+        if (s.internalFormatQuery) {
+            GLint n = 0;
+            glGetInternalformativ(GL_RENDERBUFFER, formats[f], GL_NUM_SAMPLE_COUNTS, 1, &n);
+            std::vector<GLint> samples(static_cast<size_t>(std::max(n, 0)));
+            if (n > 0)
+                glGetInternalformativ(GL_RENDERBUFFER, formats[f], GL_SAMPLES, n, samples.data());
+            for (GLint c : samples)
+                if (c >= 2 && c <= 4) support.supported[f][c] = true;
+        } else {
+            for (int c = 2; c <= 4; ++c) support.supported[f][c] = c <= maxSamples;
+        }
+    }
+    return support;
+}
+
+const std::string& GlExecutor::Renderer() const { return impl_->renderer; }
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// Draws the recorded frames with OpenGL 3.3 core: each frame goes into an
+// 800 x 600 offscreen framebuffer with the fixed-function results the game was
+// written for (ambient colour only, source-alpha blending, culling of
+// counter-clockwise faces, 0..1 depth), and from there, letterboxed, into the
+// window when there is one. The picture can be read back for screenshots.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+constexpr int FRAME_WIDTH = 800;
+constexpr int FRAME_HEIGHT = 600;
+
+struct PixelRect {
+    int x, y, w, h;
+};
+
+// Where the 800 x 600 picture lands in a drawable of the given size: as large
+// as fits with 4:3 kept, centred, black bars on the rest. Empty for an empty
+// drawable.
+PixelRect LetterboxRect(int drawableWidth, int drawableHeight);
+
+// True for the renderers that draw on the processor (Mesa's llvmpipe and
+// softpipe), where multisampling multiplies the cost of every pixel.
+bool IsSoftwareRenderer(const std::string& renderer);
+
+class GlExecutor : public FrameExecutor {
+public:
+    // Needs a current OpenGL 3.3 core context, and that context stays current
+    // for the executor's life. With a window, every frame is shown in it and
+    // the window is swapped; without, the frame stays offscreen. Null with
+    // *error set when the context cannot do what the executor needs.
+    static std::unique_ptr<GlExecutor> Create(SDL_Window* window, std::string* error);
+    ~GlExecutor() override;
+
+    void Execute(const FrameRecord& frame) override;
+
+    // Waits until the GPU has finished every frame handed to it (for
+    // measurements).
+    void Finish();
+
+    // The last executed frame, 800 x 600 RGBA, top row first. False before the
+    // first frame or when the read fails.
+    bool ReadPixels(std::vector<uint8_t>* rgba);
+
+    // What the game's multisample probe may rely on: none on a software
+    // renderer.
+    MultisampleSupport QueryMultisampleSupport() const;
+
+    // GL_RENDERER of the context, for messages.
+    const std::string& Renderer() const;
+
+    struct Impl;
+
+private:
+    explicit GlExecutor(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

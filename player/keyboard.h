@@ -1,0 +1,9 @@
+// The keyboard step: walking with wall collision, firing, and Escape.
+#pragma once
+
+#include <cstdint>
+
+// Called by the frame loop once per tick while the window has the focus,
+// before the mouse step. Returns 1 when Escape is held (the loop then stops
+// after this frame), else 0.
+int32_t PollKeyboard();

@@ -1,0 +1,575 @@
+// Pictures drawn through the recording device and the OpenGL executor in an
+// offscreen context (Mesa llvmpipe on a machine without a GPU), checked pixel
+// by pixel where the fixed-function rules decide them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/gl_executor.h"
+#include "platform/graphics.h"
+#include "platform/math3d.h"
+#include "platform/offscreen_gl.h"
+#include "platform/png_image.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kBackground = 0xFF400080;  // (64, 0, 128)
+
+// A pixel as 0xRRGGBB.
+using Rgb = uint32_t;
+
+struct Picture {
+    std::vector<uint8_t> rgba;
+    Rgb At(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * FRAME_WIDTH + x) * 4];
+        return (Rgb{p[0]} << 16) | (Rgb{p[1]} << 8) | p[2];
+    }
+    uint8_t AlphaAt(int x, int y) const {
+        return rgba[(static_cast<size_t>(y) * FRAME_WIDTH + x) * 4 + 3];
+    }
+};
+
+std::string Hex(Rgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", c);
+    return text;
+}
+
+// A point given in window pixels (x right, y down from the top row) at depth
+// z, in clip space for identity matrices.
+Vec3 Px(float x, float y, float z = 0.5f) {
+    return {x / (FRAME_WIDTH / 2.0f) - 1.0f, 1.0f - y / (FRAME_HEIGHT / 2.0f), z};
+}
+
+// Corners at pixel centres: bottom-left, top, bottom-right, which runs
+// clockwise on screen. The bottom edge runs along row 449.
+const Vec3 kClockwise[3] = {Px(200.5f, 449.5f), Px(400.5f, 149.5f), Px(600.5f, 449.5f)};
+const Vec3 kCounterClockwise[3] = {kClockwise[0], kClockwise[2], kClockwise[1]};
+
+Material WhiteMaterial(float alpha = 1.0f, float ambient = 1.0f) {
+    Material m{};
+    m.diffuse = {1, 1, 1, alpha};
+    m.ambient = {ambient, ambient, ambient, 1};
+    return m;
+}
+
+class GlExecutorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        gl_ = OffscreenGl::Create(&error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete gl_;
+        gl_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(gl_, nullptr) << "no offscreen OpenGL context: " << error_;
+        device_ = std::make_unique<Device>(PresentParameters{}, &gl_->Executor());
+        // What the game's start-up leaves, with culling off for a start.
+        device_->SetRenderState(RenderState::ZEnable, 1);
+        device_->SetRenderState(RenderState::FillMode, FILL_SOLID);
+        device_->SetRenderState(RenderState::CullMode, CULL_NONE);
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::Ambient, 0xFFFFFFFF);
+        SetMaterial(WhiteMaterial());
+    }
+
+    void SetMaterial(const Material& m) {
+        material_ = m;
+        device_->SetMaterial(&material_);
+    }
+
+    VertexBuffer* Vertices(std::initializer_list<Vec3> points) {
+        buffers_.push_back(device_->CreateVertexBuffer(
+            static_cast<uint32_t>(points.size() * 12), USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        VertexBuffer* vb = buffers_.back().get();
+        void* data = nullptr;
+        EXPECT_TRUE(vb->Lock(0, 0, &data, 0));
+        std::memcpy(data, std::data(points), points.size() * 12);
+        vb->Unlock();
+        return vb;
+    }
+
+    IndexBuffer* Indices(std::initializer_list<uint16_t> values) {
+        indexBuffers_.push_back(device_->CreateIndexBuffer(
+            static_cast<uint32_t>(values.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
+        IndexBuffer* ib = indexBuffers_.back().get();
+        void* data = nullptr;
+        EXPECT_TRUE(ib->Lock(0, 0, &data, 0));
+        std::memcpy(data, std::data(values), values.size() * 2);
+        ib->Unlock();
+        return ib;
+    }
+
+    void DrawTriangle(const Vec3 (&t)[3], uint32_t ambient) {
+        device_->SetRenderState(RenderState::Ambient, ambient);
+        device_->SetStreamSource(0, Vertices({t[0], t[1], t[2]}), 0, 12);
+        device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+    }
+
+    void Begin(uint32_t clear = kBackground) {
+        device_->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, clear, 1.0f, 0);
+        ASSERT_TRUE(device_->BeginScene());
+    }
+
+    Picture End() {
+        device_->EndScene();
+        device_->Present();
+        Picture p;
+        EXPECT_TRUE(gl_->Executor().ReadPixels(&p.rgba));
+        EXPECT_EQ(p.rgba.size(), size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4);
+        if (p.rgba.size() != size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4)
+            p.rgba.assign(size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4, 0);
+        return p;
+    }
+
+    static OffscreenGl* gl_;
+    static std::string error_;
+    std::unique_ptr<Device> device_;
+    std::vector<std::unique_ptr<VertexBuffer>> buffers_;
+    std::vector<std::unique_ptr<IndexBuffer>> indexBuffers_;
+    Material material_{};
+};
+
+OffscreenGl* GlExecutorTest::gl_ = nullptr;
+std::string GlExecutorTest::error_;
+
+TEST_F(GlExecutorTest, CullingHidesCounterClockwiseTrianglesSolidAndWireframe) {
+    struct Case {
+        uint32_t fill, cull;
+        bool counterClockwise;
+        bool drawn;
+    } cases[] = {
+        {FILL_SOLID, CULL_CCW, false, true},     {FILL_SOLID, CULL_CCW, true, false},
+        {FILL_SOLID, CULL_NONE, true, true},     {FILL_SOLID, CULL_CW, false, false},
+        {FILL_WIREFRAME, CULL_CCW, false, true}, {FILL_WIREFRAME, CULL_CCW, true, false},
+        {FILL_WIREFRAME, CULL_NONE, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << c.fill << " cull " << c.cull
+                                        << (c.counterClockwise ? " ccw" : " cw"));
+        Begin();
+        device_->SetRenderState(RenderState::FillMode, c.fill);
+        device_->SetRenderState(RenderState::CullMode, c.cull);
+        DrawTriangle(c.counterClockwise ? kCounterClockwise : kClockwise, 0xFFC8C8FF);
+        const Picture p = End();
+        const Rgb lit = c.drawn ? 0xC8C8FF : 0x400080;
+        // The bottom edge, well inside its run, and the left edge halfway up.
+        EXPECT_EQ(Hex(p.At(400, 449)), Hex(lit));
+        EXPECT_EQ(Hex(p.At(300, 299)), Hex(lit));
+        // Inside: filled only when solid.
+        EXPECT_EQ(Hex(p.At(400, 350)), Hex(c.fill == FILL_SOLID ? lit : 0x400080));
+        // Outside: beside the apex, below the base, and in the corners.
+        for (auto [x, y] : {std::pair{300, 200}, {400, 460}, {0, 0}, {799, 599}})
+            EXPECT_EQ(Hex(p.At(x, y)), "400080") << x << "," << y;
+        EXPECT_EQ(p.AlphaAt(400, 350), 255);
+    }
+}
+
+TEST_F(GlExecutorTest, ColourIsAmbientTimesMaterialAmbientClamped) {
+    struct Case {
+        uint32_t ambient;
+        float materialAmbient;
+        Rgb expected;
+    } cases[] = {
+        {0xFF2F2F17, 1.0f, 0x2F2F17},  // the terrain's dark olive
+        {0xFF7D7D7D, 1.0f, 0x7D7D7D},
+        {0xFF804020, 0.5f, 0x402010},
+        {0xFFC86432, 2.0f, 0xFFC864},  // clamped at full
+        {0x00FFFFFF, 1.0f, 0xFFFFFF},  // the ambient's own alpha plays no part
+    };
+    device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    for (const Case& c : cases) {
+        SetMaterial(WhiteMaterial(1.0f, c.materialAmbient));
+        Begin();
+        DrawTriangle(kClockwise, c.ambient);
+        const Picture p = End();
+        EXPECT_EQ(Hex(p.At(400, 350)), Hex(c.expected)) << std::hex << c.ambient;
+    }
+}
+
+TEST_F(GlExecutorTest, HalfMaterialBlendsOverTheBackground) {
+    // (200, 100, 0) at alpha 0.5 over (64, 0, 128).
+    SetMaterial(WhiteMaterial(0.5f));
+    for (const bool blend : {true, false}) {
+        Begin();
+        device_->SetRenderState(RenderState::AlphaBlendEnable, blend);
+        DrawTriangle(kClockwise, 0xFFC86400);
+        const Picture p = End();
+        const Rgb inside = p.At(400, 350);
+        if (blend) {
+            EXPECT_NEAR(static_cast<int>(inside >> 16), 132, 1) << Hex(inside);
+            EXPECT_NEAR(static_cast<int>((inside >> 8) & 0xFF), 50, 1) << Hex(inside);
+            EXPECT_NEAR(static_cast<int>(inside & 0xFF), 64, 1) << Hex(inside);
+        } else {
+            EXPECT_EQ(Hex(inside), "C86400");
+        }
+        EXPECT_EQ(Hex(p.At(100, 100)), "400080");
+        // The picture stays opaque whatever alpha the draws carry.
+        EXPECT_EQ(p.AlphaAt(400, 350), 255);
+    }
+}
+
+TEST_F(GlExecutorTest, DepthTestKeepsTheNearerUnlessDisabled) {
+    auto At = [](float z) {
+        return std::vector<Vec3>{Px(200.5f, 449.5f, z), Px(400.5f, 149.5f, z),
+                                 Px(600.5f, 449.5f, z)};
+    };
+    struct Case {
+        const char* what;
+        float firstZ, secondZ;
+        bool secondZEnable, firstZEnable;
+        Rgb expected;
+    } cases[] = {
+        {"nearer first", 0.2f, 0.8f, true, true, 0xFF0000},
+        {"farther first", 0.8f, 0.2f, true, true, 0x00FF00},
+        {"equal depth passes", 0.5f, 0.5f, true, true, 0x00FF00},
+        {"no test draws over", 0.2f, 0.8f, false, true, 0x00FF00},
+        {"no test writes no depth", 0.2f, 0.8f, true, false, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        Begin();
+        const std::vector<Vec3> first = At(c.firstZ), second = At(c.secondZ);
+        device_->SetRenderState(RenderState::ZEnable, c.firstZEnable);
+        DrawTriangle({first[0], first[1], first[2]}, 0xFFFF0000);
+        device_->SetRenderState(RenderState::ZEnable, c.secondZEnable);
+        DrawTriangle({second[0], second[1], second[2]}, 0xFF00FF00);
+        const Picture p = End();
+        EXPECT_EQ(Hex(p.At(400, 350)), Hex(c.expected)) << c.what;
+    }
+}
+
+TEST_F(GlExecutorTest, EachClearResetsColourAndDepth) {
+    Begin();
+    DrawTriangle(kClockwise, 0xFFFF0000);
+    // A second clear in the same frame wipes the picture and the depth.
+    device_->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+    const Vec3 far[3] = {Px(200.5f, 449.5f, 0.99f), Px(400.5f, 149.5f, 0.99f),
+                         Px(600.5f, 449.5f, 0.99f)};
+    device_->SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
+    DrawTriangle(far, 0xFF00FF00);
+    const Picture p = End();
+    EXPECT_EQ(Hex(p.At(400, 350)), "102030");
+    EXPECT_EQ(Hex(p.At(400, 449)), "00FF00");
+    EXPECT_EQ(Hex(p.At(5, 5)), "102030");
+
+    // The next frame starts from its own clear.
+    Begin(0xFF000000);
+    const Picture next = End();
+    EXPECT_EQ(Hex(next.At(400, 449)), "000000");
+}
+
+TEST_F(GlExecutorTest, IndexedDrawsUseBaseVertexAndStartIndex) {
+    // Two squares, left and right; the indices name one square's corners.
+    VertexBuffer* vb = Vertices({Px(100, 100), Px(300, 100), Px(100, 300), Px(300, 300),
+                                 Px(500, 100), Px(700, 100), Px(500, 300), Px(700, 300)});
+    IndexBuffer* ib = Indices({9, 9, 9, 0, 1, 2, 2, 1, 3});
+    Begin();
+    device_->SetStreamSource(0, vb, 0, 12);
+    device_->SetIndices(ib);
+    device_->SetRenderState(RenderState::Ambient, 0xFF00FF00);
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 4, 0, 4, 3, 2);
+    const Picture p = End();
+    EXPECT_EQ(Hex(p.At(600, 200)), "00FF00");
+    EXPECT_EQ(Hex(p.At(200, 200)), "400080");
+}
+
+TEST_F(GlExecutorTest, MeshSubsetsDrawOnlyTheirFaces) {
+    std::unique_ptr<Mesh> mesh = device_->CreateMeshFVF(4, 8, 0, FVF_XYZ);
+    const Vec3 corners[8] = {Px(100, 100), Px(300, 100), Px(100, 300), Px(300, 300),
+                             Px(500, 100), Px(700, 100), Px(500, 300), Px(700, 300)};
+    const uint16_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    void* data = nullptr;
+    ASSERT_TRUE(mesh->LockVertexBuffer(0, &data));
+    std::memcpy(data, corners, sizeof corners);
+    mesh->UnlockVertexBuffer();
+    ASSERT_TRUE(mesh->LockIndexBuffer(0, &data));
+    std::memcpy(data, indices, sizeof indices);
+    mesh->UnlockIndexBuffer();
+    uint32_t* attributes = nullptr;
+    ASSERT_TRUE(mesh->LockAttributeBuffer(0, &attributes));
+    attributes[2] = attributes[3] = 1;
+    mesh->UnlockAttributeBuffer();
+
+    Begin();
+    device_->SetRenderState(RenderState::Ambient, 0xFF0000FF);
+    mesh->DrawSubset(1);
+    const Picture p = End();
+    EXPECT_EQ(Hex(p.At(600, 200)), "0000FF");
+    EXPECT_EQ(Hex(p.At(200, 200)), "400080");
+}
+
+TEST_F(GlExecutorTest, StripsAndLineStripsFromTheirStartVertex) {
+    // A wall panel: five corners, the quad from the first four, its outline
+    // as one upright edge, then the other upright edge and the top.
+    VertexBuffer* vb = Vertices({Px(99.5f, 99.5f), Px(99.5f, 299.5f), Px(299.5f, 99.5f),
+                                 Px(299.5f, 299.5f), Px(99.5f, 299.5f)});
+    for (const bool outline : {false, true}) {
+        Begin();
+        device_->SetStreamSource(0, vb, 0, 12);
+        device_->SetRenderState(RenderState::Ambient, 0xFFC8C8FF);
+        if (outline) {
+            device_->DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
+            device_->DrawPrimitive(PrimitiveType::LineStrip, 2, 2);
+        } else {
+            device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+        }
+        const Picture p = End();
+        EXPECT_EQ(Hex(p.At(200, 200)), outline ? "400080" : "C8C8FF") << outline;
+        EXPECT_EQ(Hex(p.At(320, 200)), "400080") << outline;
+        if (outline) {
+            EXPECT_EQ(Hex(p.At(99, 200)), "C8C8FF");   // the first upright
+            EXPECT_EQ(Hex(p.At(299, 200)), "C8C8FF");  // the second upright
+            EXPECT_EQ(Hex(p.At(200, 299)), "C8C8FF");  // the edge back to the start
+            EXPECT_EQ(Hex(p.At(200, 99)), "400080");   // never drawn as a line
+        }
+    }
+}
+
+TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
+    // 561 panels in a grid, like the walls, with colour changes breaking the
+    // runs now and then: every panel must come out in its own colour.
+    constexpr int kPanels = 561, kColumns = 33;
+    std::vector<Vec3> corners;
+    for (int k = 0; k < kPanels; ++k) {
+        const float x = 10.0f + (k % kColumns) * 23.0f, y = 10.0f + (k / kColumns) * 33.0f;
+        for (const Vec3& v : {Px(x, y), Px(x, y + 20), Px(x + 20, y), Px(x + 20, y + 20),
+                              Px(x, y + 20)})
+            corners.push_back(v);
+    }
+    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12),
+                                                   USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+    VertexBuffer* vb = buffers_.back().get();
+    void* data = nullptr;
+    ASSERT_TRUE(vb->Lock(0, 0, &data, 0));
+    std::memcpy(data, corners.data(), corners.size() * 12);
+    vb->Unlock();
+
+    auto colourOf = [](int k) { return (k / 50) % 2 == 0 ? 0xFF2F2F5Fu : 0xFFFFFF00u; };
+    Begin();
+    device_->SetStreamSource(0, vb, 0, 12);
+    for (int k = 0; k < kPanels; ++k) {
+        device_->SetRenderState(RenderState::Ambient, colourOf(k));
+        device_->DrawPrimitive(PrimitiveType::TriangleStrip, 5 * k, 2);
+    }
+    // A later run over the first panel wins.
+    device_->SetRenderState(RenderState::Ambient, 0xFF00FF00);
+    device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    const Picture p = End();
+    for (int k = 1; k < kPanels; ++k) {
+        const int x = 20 + (k % kColumns) * 23, y = 20 + (k / kColumns) * 33;
+        ASSERT_EQ(Hex(p.At(x, y)), Hex(colourOf(k) & 0xFFFFFF)) << "panel " << k;
+    }
+    EXPECT_EQ(Hex(p.At(20, 20)), "00FF00");
+    EXPECT_EQ(Hex(p.At(32, 20)), "400080");  // between two panels
+}
+
+TEST_F(GlExecutorTest, RewrittenBufferIsDrawnAsItNowStands) {
+    VertexBuffer* vb = Vertices({kClockwise[0], kClockwise[1], kClockwise[2]});
+    for (const float shift : {0.0f, -0.5f}) {
+        void* data = nullptr;
+        ASSERT_TRUE(vb->Lock(0, 0, &data, 0));
+        Vec3 moved[3];
+        for (int i = 0; i < 3; ++i) moved[i] = {kClockwise[i].x + shift, kClockwise[i].y, 0.5f};
+        std::memcpy(data, moved, sizeof moved);
+        vb->Unlock();
+        Begin();
+        device_->SetStreamSource(0, vb, 0, 12);
+        device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+        const Picture p = End();
+        // Half the clip space is 200 pixels to the left.
+        EXPECT_EQ(Hex(p.At(400, 350)), shift == 0.0f ? "FFFFFF" : "400080");
+        EXPECT_EQ(Hex(p.At(200, 350)), shift == 0.0f ? "400080" : "FFFFFF");
+    }
+}
+
+TEST_F(GlExecutorTest, DrawsPastTheirBuffersAreDropped) {
+    VertexBuffer* vb = Vertices({kClockwise[0], kClockwise[1], kClockwise[2]});
+    IndexBuffer* outOfRange = Indices({0, 1, 3});
+    IndexBuffer* fine = Indices({0, 1, 2});
+    Begin();
+    device_->SetStreamSource(0, vb, 0, 12);
+    device_->DrawPrimitive(PrimitiveType::TriangleList, 1, 1);  // vertices 1 to 3 of 3
+    device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+    device_->SetIndices(outOfRange);
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 0, 1);
+    device_->SetIndices(fine);
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 1, 1);  // 4 indices of 3
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 3, 0, 1);  // base pushes 2 to 3
+    Picture p = End();
+    EXPECT_EQ(Hex(p.At(400, 350)), "400080");
+
+    // The same buffers in range still draw.
+    Begin();
+    device_->SetStreamSource(0, vb, 0, 12);
+    device_->SetIndices(fine);
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 0, 1);
+    p = End();
+    EXPECT_EQ(Hex(p.At(400, 350)), "FFFFFF");
+}
+
+TEST_F(GlExecutorTest, CameraMatricesAreRowVectorLeftHandedWithDepthZeroToOne) {
+    // The eye at the origin looks along +z; +x is to the right on screen.
+    const Matrix view = MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    const Matrix projection =
+        MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 1.0f, 100.0f);
+    auto square = [](float x, float z, float half) {
+        return std::vector<Vec3>{{x - half, -half, z}, {x - half, half, z}, {x + half, -half, z},
+                                 {x + half, half, z}};
+    };
+    struct Case {
+        const char* what;
+        float x, z;
+        bool drawn;
+    } cases[] = {
+        {"right of the eye", 2.0f, 10.0f, true},
+        {"just past the near plane", 0.0f, 1.05f, true},
+        {"between the eye and the near plane", 0.0f, 0.9f, false},
+        {"just before the far plane", 0.0f, 99.0f, true},
+        {"past the far plane", 0.0f, 101.0f, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Vec3> s = square(c.x, c.z, c.z * 0.05f);
+        VertexBuffer* vb = Vertices({s[0], s[1], s[2], s[3]});
+        Begin();
+        device_->SetTransform(TransformState::View, view);
+        device_->SetTransform(TransformState::Projection, projection);
+        device_->SetStreamSource(0, vb, 0, 12);
+        device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+        const Picture p = End();
+        // Where the square's centre lands: x' = x / (z tan(fov/2) aspect).
+        const float ndcX = c.x / (c.z * std::tan(std::numbers::pi_v<float> / 8) * 4.0f / 3.0f);
+        const int px = static_cast<int>((ndcX + 1.0f) * 400.0f);
+        EXPECT_EQ(Hex(p.At(px, 300)), c.drawn ? "FFFFFF" : "400080") << c.what;
+        if (c.x > 0) {
+            EXPECT_EQ(Hex(p.At(800 - px, 300)), "400080") << c.what;
+        }
+    }
+}
+
+TEST(MatrixConventions, HeadingTurnsXTowardsZAndScalingComesFirst) {
+    const float halfPi = std::numbers::pi_v<float> / 2;
+    // Heading pi/2 points along +z, through RotationY(-heading).
+    const Vec4 turned = TransformPoint({1, 0, 0}, MatrixRotationY(-halfPi));
+    EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(turned.z, 1.0f, 1e-6f);
+    // Scaling x RotationZ(roll) x RotationY(-heading) x Translation: the
+    // point is scaled, rolled, turned, then moved.
+    const Matrix world = MatrixMultiply(
+        MatrixMultiply(MatrixMultiply(MatrixScaling(2, 2, 2), MatrixRotationZ(halfPi)),
+                       MatrixRotationY(-halfPi)),
+        MatrixTranslation(10, 20, 30));
+    const Vec4 p = TransformPoint({1, 0, 0}, world);
+    // (1,0,0) -> (2,0,0) -> rolled onto +y (0,2,0) -> turning keeps y -> +T.
+    EXPECT_NEAR(p.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 22.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 30.0f, 1e-5f);
+    const Vec4 q = TransformPoint({0, 0, 1}, world);
+    // (0,0,2) is untouched by the roll, and heading pi/2 turns +z onto -x.
+    EXPECT_NEAR(q.x, 8.0f, 1e-5f);
+    EXPECT_NEAR(q.y, 20.0f, 1e-5f);
+    EXPECT_NEAR(q.z, 30.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(p.w, 1.0f);
+}
+
+TEST_F(GlExecutorTest, MultisampleStateSmoothsEdgesWhenTheContextCan) {
+    auto distinctColours = [](const Picture& p) {
+        std::vector<Rgb> seen;
+        for (int x = 200; x < 400; ++x)
+            for (int y = 150; y < 450; ++y)
+                if (std::find(seen.begin(), seen.end(), p.At(x, y)) == seen.end())
+                    seen.push_back(p.At(x, y));
+        return seen.size();
+    };
+    Begin();
+    DrawTriangle(kClockwise, 0xFFFFFFFF);
+    EXPECT_EQ(distinctColours(End()), 2u) << "hard edges without multisampling";
+
+    device_->SetRenderState(RenderState::MultisampleAntialias, 1);
+    Begin();
+    DrawTriangle(kClockwise, 0xFFFFFFFF);
+    const Picture smooth = End();
+    device_->SetRenderState(RenderState::MultisampleAntialias, 0);
+    Begin();
+    const Picture cleared = End();
+    EXPECT_EQ(Hex(cleared.At(400, 350)), "400080");
+    // llvmpipe takes 4 samples: the slanted edges get in-between colours.
+    EXPECT_GT(distinctColours(smooth), 2u);
+    EXPECT_EQ(Hex(smooth.At(400, 350)), "FFFFFF");
+}
+
+TEST_F(GlExecutorTest, SoftwareRendererReportsNoMultisampling) {
+    const std::string renderer = gl_->Executor().Renderer();
+    ASSERT_FALSE(renderer.empty());
+    if (!IsSoftwareRenderer(renderer)) GTEST_SKIP() << "hardware renderer: " << renderer;
+    const MultisampleSupport s = gl_->Executor().QueryMultisampleSupport();
+    for (int f = 0; f < 2; ++f)
+        for (int n = 0; n < 5; ++n) EXPECT_FALSE(s.supported[f][n]) << f << " " << n;
+}
+
+TEST_F(GlExecutorTest, ReadPixelsNeedsAFrame) {
+    std::string error;
+    std::unique_ptr<GlExecutor> fresh = GlExecutor::Create(nullptr, &error);
+    ASSERT_NE(fresh, nullptr) << error;
+    std::vector<uint8_t> rgba;
+    EXPECT_FALSE(fresh->ReadPixels(&rgba));
+    EXPECT_FALSE(gl_->Executor().ReadPixels(nullptr));
+}
+
+TEST(IsSoftwareRenderer, NamesMesasProcessorRenderers) {
+    EXPECT_TRUE(IsSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(IsSoftwareRenderer("softpipe"));
+    EXPECT_FALSE(IsSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
+    EXPECT_FALSE(IsSoftwareRenderer(""));
+}
+
+TEST(LetterboxRect, KeepsFourByThreeCentred) {
+    struct Case {
+        int w, h;
+        PixelRect r;
+    } cases[] = {
+        {800, 600, {0, 0, 800, 600}},      {1920, 1080, {240, 0, 1440, 1080}},
+        {1280, 1024, {0, 32, 1280, 960}},  {1024, 768, {0, 0, 1024, 768}},
+        {801, 600, {0, 0, 800, 600}},      {3440, 1440, {760, 0, 1920, 1440}},
+        {400, 1000, {0, 350, 400, 300}},   {0, 0, {0, 0, 0, 0}},
+        {-5, 600, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const PixelRect r = LetterboxRect(c.w, c.h);
+        EXPECT_EQ(r.x, c.r.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.r.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h;
+        EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Png, WritesAndReadsBackExactly) {
+    std::vector<uint8_t> rgba(7 * 5 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 11);
+    const std::string path = testing::TempDir() + "velmarond_png_test.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(path, 7, 5, rgba.data(), &error)) << error;
+    int w = 0, h = 0;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(ReadPng(path, &w, &h, &back));
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(h, 5);
+    EXPECT_EQ(back, rgba);
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(WritePng(testing::TempDir() + "no/such/dir/x.png", 7, 5, rgba.data(), &error));
+    EXPECT_NE(error.find("no/such/dir/x.png"), std::string::npos) << error;
+    EXPECT_FALSE(ReadPng(testing::TempDir() + "velmarond_missing.png", &w, &h, &back));
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <random>
+
+#include "player/keyboard.h"
+#include "player/mouse.h"
+#include "support/fresh_world.h"
+
+namespace {
+
+constexpr float kSqrt3 = 1.7320508f;
+constexpr int kSteps[6][2] = {{1, 0}, {0, 1}, {-1, 1}, {-1, 0}, {0, -1}, {1, -1}};
+
+// A flat arena at height 0 with no walls until a test raises them, and the
+// player past the descent, at rest.
+struct WallWorld : FreshWorld {
+    WallWorld() {
+        World& w = world();
+        w.player.emplace(10, 2, 8, 0, 0.7f);
+        w.gameState = 2;
+        Arena& a = w.arena;
+        for (int m = 0; m < arenaSize; ++m)
+            for (int j = 0; j + m < arenaSize; ++j)
+                a.terrainVertices.push_back(
+                    {static_cast<float>(j) + static_cast<float>(m) * 0.5f, 0.0f,
+                     static_cast<float>(m) * kSqrt3 * 0.5f});
+        a.wallDirections.assign(561, -1);
+        a.wallVertices.resize(561);
+        for (int v = 0; v < wallLatticeSize; ++v)
+            for (int u = 0; u + v < wallLatticeSize; ++u) SetPanel(u, v, u, v);
+    }
+    Player& player() { return *world().player; }
+
+    ArenaVertex Coarse(int u, int v) {
+        ArenaVertex p = world().arena.terrainVertices[LatticeIndex(4 * u, 4 * v, arenaSize)];
+        p.y = -1.0f;
+        return p;
+    }
+    void SetPanel(int u, int v, int qu, int qv) {
+        WallPanel& panel = world().arena.wallVertices[LatticeIndex(u, v, wallLatticeSize)];
+        const ArenaVertex a = Coarse(u, v), b = Coarse(qu, qv);
+        panel = WallPanel{{a, {a.x, 2, a.z}, b, {b.x, 2, b.z}, {a.x, 2, a.z}}};
+    }
+    void AddWall(int u, int v, int dir) {
+        world().arena.wallDirections[LatticeIndex(u, v, wallLatticeSize)] = dir;
+        SetPanel(u, v, u + kSteps[dir][0], v + kSteps[dir][1]);
+    }
+    // The closed wall around the whole arena.
+    void AddBorder() {
+        for (int u = 0; u < 32; ++u) AddWall(u, 0, 0);
+        for (int u = 1; u <= 32; ++u) AddWall(u, 32 - u, 2);
+        for (int v = 1; v <= 32; ++v) AddWall(0, v, 4);
+    }
+    void AddPellets() {
+        for (int i = 0; i < 15; ++i) world().pellets.emplace_back(&device(), 0, 0, 0, 0);
+    }
+    void Hold(std::initializer_list<int> keys) { system.keysHeld = keys; }
+    void Place(float x, float z, float yaw) {
+        player().x = x;
+        player().z = z;
+        player().yaw = yaw;
+    }
+    int Frames(int n) {
+        int r = 0;
+        for (int i = 0; i < n; ++i) r = PollKeyboard();
+        return r;
+    }
+};
+
+// Signed area of (a, b, c) in the x-z plane, in double so that the crossing
+// count does not share the step's rounding.
+double Side(double ax, double az, double bx, double bz, double cx, double cz) {
+    return (bx - ax) * (cz - az) - (bz - az) * (cx - ax);
+}
+
+// Whether the step from (ox, oz) to (nx, nz) ends on the other side of the
+// panel's ground segment than it began.
+bool CrossesPanel(const WallPanel& p, float ox, float oz, float nx, float nz) {
+    const double ax = p.v[0].x, az = p.v[0].z, bx = p.v[2].x, bz = p.v[2].z;
+    const double s1 = Side(ax, az, bx, bz, ox, oz), s2 = Side(ax, az, bx, bz, nx, nz);
+    const double s3 = Side(ox, oz, nx, nz, ax, az), s4 = Side(ox, oz, nx, nz, bx, bz);
+    return ((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0));
+}
+
+// How far (x, z) is from the wall's ground segment, less the 0.1732 that the
+// outline's long sides keep: negative inside them.
+float OutlineGap(const WallPanel& p, float x, float z) {
+    const double ax = p.v[0].x, az = p.v[0].z, bx = p.v[2].x, bz = p.v[2].z;
+    const double lx = bx - ax, lz = bz - az;
+    double t = ((x - ax) * lx + (z - az) * lz) / (lx * lx + lz * lz);
+    t = std::clamp(t, 0.0, 1.0);
+    return static_cast<float>(std::hypot(x - (ax + t * lx), z - (az + t * lz)) - 0.17320508);
+}
+
+// Strictly inside the arena triangle, in lattice coordinates.
+bool Inside(float x, float z) {
+    const double r = z / (std::sqrt(3.0) * 0.5), j = x - r * 0.5;
+    return j > 0 && r > 0 && j + r < arenaSize - 1;
+}
+
+}  // namespace
+
+TEST(Keyboard, EscapeReturnsOneBeforeAnythingElse) {
+    WallWorld w;
+    w.AddPellets();
+    w.player().pelletSlots[0] = 4;
+    w.Place(40, 30, 0);
+    w.Hold({platform::VK_ESCAPE, platform::VK_UP, platform::VK_LBUTTON});
+    EXPECT_EQ(PollKeyboard(), 1);
+    EXPECT_EQ(w.player().x, 40.0f);
+    EXPECT_EQ(w.player().z, 30.0f);
+    EXPECT_EQ(w.player().pelletSlots[0], 4);
+    EXPECT_FALSE(w.world().fireLatch);
+    // Escape counts during the descent too.
+    w.world().gameState = 0;
+    EXPECT_EQ(PollKeyboard(), 1);
+}
+
+TEST(Keyboard, NothingButEscapeCountsDuringTheDescent) {
+    WallWorld w;
+    w.AddPellets();
+    w.player().pelletSlots[0] = 4;
+    w.world().gameState = 0;
+    w.Place(40, 30, 0);
+    w.Hold({platform::VK_UP, platform::VK_LBUTTON});
+    EXPECT_EQ(w.Frames(3), 0);
+    EXPECT_EQ(w.player().x, 40.0f);
+    EXPECT_EQ(w.player().pelletSlots[0], 4);
+    EXPECT_FALSE(w.world().fireLatch);
+}
+
+TEST(Keyboard, StepsAddUpInFloatsAndOppositeKeysCancel) {
+    using namespace platform;
+    const float quarter = 1.5707964f;
+    struct Case {
+        std::initializer_list<int> keys;
+        float yaw, dx, dz;
+    } cases[] = {
+        {{VK_UP, VK_LEFT}, 0, 0.2f, 0.2f},
+        {{VK_W, VK_A}, 0, 0.2f, 0.2f},
+        {{VK_UP, VK_DOWN}, 0.7f, 0, 0},
+        {{VK_LEFT, VK_RIGHT}, 0.7f, 0, 0},
+        {{VK_A, VK_LEFT}, 0, 0, 0.2f},  // both keys of a pair count once
+        {{VK_D}, 0, 0, -0.2f},
+        {{VK_S}, quarter, 0, -0.2f},
+        {{VK_UP}, 0.7f, 0.2f * std::cos(0.7f), 0.2f * std::sin(0.7f)},
+        {{}, 0.7f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        WallWorld w;
+        w.Place(40, 30, c.yaw);
+        w.system.keysHeld = c.keys;
+        EXPECT_EQ(PollKeyboard(), 0);
+        EXPECT_NEAR(w.player().x - 40.0f, c.dx, 2e-6f) << c.keys.size() << " keys, yaw " << c.yaw;
+        EXPECT_NEAR(w.player().z - 30.0f, c.dz, 2e-6f) << c.keys.size() << " keys, yaw " << c.yaw;
+    }
+    // Forward and sideways together: 0.2 * sqrt(2).
+    WallWorld w;
+    w.Place(40, 30, 0);
+    w.Hold({VK_UP, VK_LEFT});
+    PollKeyboard();
+    EXPECT_NEAR(std::hypot(w.player().x - 40.0f, w.player().z - 30.0f), 0.2828427f, 1e-5f);
+}
+
+TEST(Keyboard, HeldButtonFiresOnePelletPerPressFromTheLowestLoadedSlot) {
+    WallWorld w;
+    w.AddPellets();
+    Player& p = w.player();
+    p.pelletSlots[0] = 3;
+    p.pelletSlots[1] = 7;
+    p.pelletSlots[2] = 12;
+    for (int s = 0; s < 3; ++s) w.world().pellets[p.pelletSlots[s] - 1].state = s + 1;
+    p.pitch = 0.3f;
+    p.yaw = 0.7f;
+    const Pellet& third = w.world().pellets[2];
+    const float x = third.x, z = third.z;
+
+    w.Hold({platform::VK_LBUTTON});
+    w.Frames(5);
+    EXPECT_EQ(third.state, -1);
+    EXPECT_EQ(third.vx, 0.5f * std::cos(0.7f) * std::cos(0.3f));
+    EXPECT_EQ(third.vy, 0.5f * std::sin(0.3f));
+    EXPECT_EQ(third.vz, 0.5f * std::sin(0.7f) * std::cos(0.3f));
+    EXPECT_EQ(third.x, x);  // it leaves from where it circles
+    EXPECT_EQ(third.z, z);
+    EXPECT_EQ(p.pelletSlots[0], 0);
+    EXPECT_EQ(p.pelletSlots[1], 7);
+    EXPECT_EQ(w.world().pellets[6].state, 2);
+    EXPECT_TRUE(w.world().fireLatch);
+
+    w.Hold({});
+    w.Frames(2);
+    EXPECT_FALSE(w.world().fireLatch);
+    EXPECT_EQ(p.pelletSlots[1], 7);
+
+    w.Hold({platform::VK_LBUTTON});
+    w.Frames(3);
+    EXPECT_EQ(w.world().pellets[6].state, -1);
+    EXPECT_EQ(p.pelletSlots[1], 0);
+    EXPECT_EQ(p.pelletSlots[2], 12);
+    EXPECT_EQ(w.world().pellets[11].state, 3);
+}
+
+TEST(Keyboard, PressWithNothingCarriedLatchesUntilReleased) {
+    WallWorld w;
+    w.AddPellets();
+    w.Hold({platform::VK_LBUTTON});
+    PollKeyboard();
+    EXPECT_TRUE(w.world().fireLatch);
+    // A pellet picked up while the button stays held waits for the next press.
+    w.player().pelletSlots[0] = 5;
+    w.world().pellets[4].state = 1;
+    w.Frames(3);
+    EXPECT_EQ(w.world().pellets[4].state, 1);
+    EXPECT_EQ(w.player().pelletSlots[0], 5);
+    w.Hold({});
+    PollKeyboard();
+    w.Hold({platform::VK_LBUTTON});
+    PollKeyboard();
+    EXPECT_EQ(w.world().pellets[4].state, -1);
+    EXPECT_EQ(w.player().pelletSlots[0], 0);
+}
+
+// The outline's long sides run 0.1732 from the wall's ground line.
+TEST(Keyboard, WalkingStraightIntoAWallStopsJustOutsideItsOutline) {
+    struct Case {
+        int u, v, dir;
+        float yaw;  // straight at the wall's middle
+    } cases[] = {
+        {8, 3, 1, 2.6179939f},   // a 60 degree wall, from its right
+        {8, 3, 1, -0.5235988f},  // the same wall from its left
+        {9, 4, 2, 0.5235988f},   // a 120 degree wall, from its left
+        {9, 4, 5, 3.6651914f},   // a 300 degree wall, from its right
+    };
+    for (const Case& c : cases) {
+        WallWorld w;
+        w.AddWall(c.u, c.v, c.dir);
+        const ArenaVertex a = w.Coarse(c.u, c.v);
+        const ArenaVertex b = w.Coarse(c.u + kSteps[c.dir][0], c.v + kSteps[c.dir][1]);
+        const float mx = (a.x + b.x) * 0.5f, mz = (a.z + b.z) * 0.5f;
+        // Start 1.5 units back from the middle, facing it.
+        w.Place(mx - 1.5f * std::cos(c.yaw), mz - 1.5f * std::sin(c.yaw), c.yaw);
+        w.Hold({platform::VK_UP});
+        w.Frames(20);
+        const float gap = std::hypot(w.player().x - mx, w.player().z - mz);
+        EXPECT_NEAR(gap, 0.2f * std::sin(1.0471976f) + 0.01f, 1e-4f) << c.u << "," << c.dir;
+        // Held on, the player stays put.
+        const float x = w.player().x, z = w.player().z;
+        w.Frames(10);
+        EXPECT_NEAR(w.player().x, x, 1e-4f);
+        EXPECT_NEAR(w.player().z, z, 1e-4f);
+    }
+}
+
+TEST(Keyboard, SlantedWalkSlidesAlongTheWall) {
+    WallWorld w;
+    w.AddWall(5, 5, 0);  // z = 17.32, x from 30 to 34
+    const float wallZ = w.Coarse(5, 5).z;
+    w.Place(30.5f, wallZ - 1.0f, 1.0471976f);  // 60 degrees: mostly towards the wall
+    w.Hold({platform::VK_UP});
+    w.Frames(10);
+    // A level side is tilted by 0.00001 for the push, so at x = 31 the player
+    // stops about 0.0003 nearer than 0.01, still outside.
+    const float stop = wallZ - 0.1732051f - 0.01f;
+    EXPECT_NEAR(w.player().z, stop, 5e-4f);
+    EXPECT_LT(w.player().z, wallZ - 0.1732051f);
+    const float x0 = w.player().x;
+    w.Frames(5);
+    // Stopped against it, the player keeps the step's part along the wall.
+    EXPECT_NEAR(w.player().x - x0, 5 * 0.2f * std::cos(1.0471976f), 1e-3f);
+    EXPECT_NEAR(w.player().z, stop, 5e-4f);
+}
+
+// Random walking inside a closed rhombus of four walls, with two sharp
+// corners and two level sides: a step must never end across one of them or
+// inside one's outline, neither in the corners nor when strafing along z.
+TEST(Keyboard, NoStepEndsInsideOrAcrossAWall) {
+    using namespace platform;
+    const int keySets[][2] = {{VK_UP, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_DOWN, VK_A}, {VK_W, VK_D}};
+    WallWorld w;
+    const int walls[4][3] = {{8, 8, 0}, {9, 8, 1}, {9, 9, 3}, {8, 9, 4}};
+    for (const auto& wall : walls) w.AddWall(wall[0], wall[1], wall[2]);
+    w.Place(51, 29.4f, 0.7f);
+    std::mt19937 input(7);
+    int hold = 0;
+    for (int frame = 0; frame < 20000; ++frame) {
+        if (hold-- <= 0) {
+            const auto& keys = keySets[input() % 5];
+            w.system.keysHeld.clear();
+            for (int k : keys)
+                if (k != 0) w.system.keysHeld.insert(k);
+            hold = static_cast<int>(input() % 30);
+        }
+        w.system.cursorX = 400 + static_cast<int>(input() % 31) - 15;
+        const float ox = w.player().x, oz = w.player().z;
+        PollKeyboard();
+        PollMouse(800, 600);
+        for (const auto& wall : walls) {
+            const WallPanel& panel =
+                w.world().arena.wallVertices[LatticeIndex(wall[0], wall[1], wallLatticeSize)];
+            ASSERT_FALSE(CrossesPanel(panel, ox, oz, w.player().x, w.player().z))
+                << "frame " << frame << " wall " << wall[0] << "," << wall[1];
+            ASSERT_GT(OutlineGap(panel, w.player().x, w.player().z), 0.0f) << "frame " << frame;
+        }
+    }
+}
+
+TEST(Keyboard, TheBorderKeepsThePlayerIn) {
+    const float quarter = 1.5707964f;
+    struct Case {
+        float x, z, yaw;
+    } cases[] = {
+        {20, 2, -quarter},                // south, onto the bottom border
+        {2, 3, 3.1415927f},               // west, into the bottom-left corner
+        {100, 30, 0.5235988f},            // north-east, onto the right border
+        {20, 20, 2.6179939f},             // west, onto the left border
+        {64, 100, quarter},               // north, to the top corner
+    };
+    for (const Case& c : cases) {
+        WallWorld w;
+        w.AddBorder();
+        w.Place(c.x, c.z, c.yaw);
+        w.Hold({platform::VK_UP});
+        for (int i = 0; i < 400; ++i) {
+            PollKeyboard();
+            ASSERT_TRUE(Inside(w.player().x, w.player().z))
+                << "from " << c.x << "," << c.z << " frame " << i;
+        }
+    }
+}
+
+// Thousands of frames of random walking and turning on generated arenas.
+TEST(Keyboard, LongRandomWalkNeverLeavesTheArena) {
+    using namespace platform;
+    const int keySets[][2] = {{VK_UP, 0},     {VK_W, VK_A},  {VK_UP, VK_RIGHT}, {VK_DOWN, 0},
+                              {VK_LEFT, 0},   {VK_D, 0},     {VK_S, VK_LEFT},   {0, 0}};
+    int crossings = 0, steps = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 1234u}) {
+        FreshWorld fw(seed);
+        GenerateArena(arenaSize);
+        World& w = fw.world();
+        w.player.emplace(10, 2, 8, 0, 0.7f);
+        w.gameState = 2;
+        const Arena& arena = w.arena;
+        std::mt19937 input(seed);
+        int hold = 0;
+        for (int frame = 0; frame < 6000; ++frame) {
+            if (hold-- <= 0) {
+                const auto& keys = keySets[input() % 8];
+                fw.system.keysHeld.clear();
+                for (int k : keys)
+                    if (k != 0) fw.system.keysHeld.insert(k);
+                hold = static_cast<int>(input() % 40);
+            }
+            fw.system.cursorX = 400 + static_cast<int>(input() % 41) - 20;
+            fw.system.cursorY = 300 + static_cast<int>(input() % 21) - 10;
+            const float ox = w.player->x, oz = w.player->z;
+            PollKeyboard();
+            PollMouse(800, 600);
+            const float nx = w.player->x, nz = w.player->z;
+            ++steps;
+            ASSERT_TRUE(Inside(nx, nz)) << "seed " << seed << " frame " << frame;
+            ASSERT_NE(TerrainHeight(nx, nz), OUTSIDE_ARENA);
+            for (size_t i = 0; i < arena.wallVertices.size(); ++i)
+                if (arena.wallDirections[i] != -1 &&
+                    CrossesPanel(arena.wallVertices[i], ox, oz, nx, nz))
+                    ++crossings;
+        }
+    }
+    // Reported, not asserted: how often a step ended across a wall panel.
+    RecordProperty("wallCrossings", crossings);
+    std::printf("random walk: %d steps, %d ended across a wall panel\n", steps, crossings);
+}

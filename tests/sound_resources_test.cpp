@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+
+extern char** environ;
+
+namespace {
+
+struct Expected {
+    const char* name;
+    uint16_t channels;
+    uint32_t rate;
+    uint32_t bytesPerSecond;
+    uint32_t dataBytes;
+    bool extraChunks;  // "bext" (602) and "junk" (74) before "data"
+};
+
+const Expected TABLE[] = {
+    {"BANG", 1, 44100, 88200, 17604, false},
+    {"BARRIER", 2, 22050, 88200, 176400, false},
+    {"ENTER", 1, 32000, 64000, 4608000, true},
+    {"GRAB", 1, 44100, 88200, 85552, false},
+    {"PELLETS", 2, 22050, 88200, 176400, true},
+    {"PTERO", 2, 22050, 88200, 176400, true},
+    {"PTEROGONE", 1, 44100, 88200, 50298, false},
+    {"WALLDOWN", 1, 44100, 88200, 37664, false},
+    {"WALLSAWAY", 1, 22050, 44100, 203498, false},
+    {"WELCOME", 2, 22050, 88200, 176400, true},
+};
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+struct ChunkInfo {
+    std::string id;
+    size_t body;
+    uint32_t size;
+};
+
+// Every chunk in order; stops (and reports it) at one that runs past the end.
+std::vector<ChunkInfo> Chunks(const platform::Resource& r, bool* complete) {
+    std::vector<ChunkInfo> chunks;
+    size_t at = 12;
+    *complete = false;
+    while (at + 8 <= r.size) {
+        const uint32_t n = Le32(r.data + at + 4);
+        if (at + 8 + n > r.size) return chunks;
+        chunks.push_back({std::string(reinterpret_cast<const char*>(r.data + at), 4), at + 8, n});
+        at += 8 + n + (n & 1);
+    }
+    *complete = at == r.size;
+    return chunks;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::vector<int16_t> Samples(const platform::Resource& r, const ChunkInfo& data) {
+    std::vector<int16_t> s(data.size / 2);
+    std::memcpy(s.data(), r.data + data.body, s.size() * 2);
+    return s;
+}
+
+}  // namespace
+
+TEST(SoundResources, TheTenWavesAreEmbeddedAsTheTableGivesThem) {
+    std::map<std::string, const platform::Resource*> found;
+    for (const platform::Resource* r = platform::ResourceTable(); r->name != nullptr; ++r)
+        found[r->name] = r;
+    EXPECT_EQ(found.size(), 10u);
+
+    for (const Expected& e : TABLE) {
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(found.count(e.name), 1u);
+        const platform::Resource& r = *found[e.name];
+        ASSERT_GE(r.size, 12u);
+        EXPECT_EQ(std::memcmp(r.data, "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(r.data + 8, "WAVE", 4), 0);
+        EXPECT_EQ(Le32(r.data + 4), r.size - 8);
+
+        bool complete;
+        const std::vector<ChunkInfo> chunks = Chunks(r, &complete);
+        EXPECT_TRUE(complete);
+        std::vector<std::string> ids;
+        for (const ChunkInfo& c : chunks) ids.push_back(c.id);
+        const std::vector<std::string> order =
+            e.extraChunks ? std::vector<std::string>{"fmt ", "bext", "junk", "data"}
+                          : std::vector<std::string>{"fmt ", "data"};
+        ASSERT_EQ(ids, order);
+        if (e.extraChunks) {
+            EXPECT_EQ(chunks[1].size, 602u);
+            EXPECT_EQ(chunks[2].size, 74u);
+        }
+
+        const ChunkInfo& fmt = chunks.front();
+        ASSERT_EQ(fmt.size, 16u);
+        const uint8_t* f = r.data + fmt.body;
+        EXPECT_EQ(Le16(f), 1);  // PCM
+        EXPECT_EQ(Le16(f + 2), e.channels);
+        EXPECT_EQ(Le32(f + 4), e.rate);
+        EXPECT_EQ(Le32(f + 8), e.bytesPerSecond);
+        EXPECT_EQ(Le16(f + 12), e.channels * 2);
+        EXPECT_EQ(Le16(f + 14), 16);
+        EXPECT_EQ(chunks.back().size, e.dataBytes);
+
+        // Audible, and never at full scale, where it would have clipped.
+        const std::vector<int16_t> s = Samples(r, chunks.back());
+        int peak = 0;
+        for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 32767 / 3);
+        EXPECT_LT(peak, 32767);
+    }
+}
+
+TEST(SoundResources, TheBackgroundTrackLoopsWithoutAClick) {
+    const platform::Resource* r = platform::FindResource("Enter", "WAV");
+    ASSERT_NE(r, nullptr);
+    bool complete;
+    const std::vector<ChunkInfo> chunks = Chunks(*r, &complete);
+    ASSERT_FALSE(chunks.empty());
+    const std::vector<int16_t> s = Samples(*r, chunks.back());
+    ASSERT_GT(s.size(), 2u);
+    double meanStep = 0;
+    for (size_t i = 1; i < s.size(); ++i) meanStep += std::abs(s[i] - s[i - 1]);
+    meanStep /= static_cast<double>(s.size() - 1);
+    // From the last sample back to the first is a step like any other.
+    EXPECT_LT(std::abs(s.front() - s.back()), 4 * meanStep);
+}
+
+TEST(SoundResources, EmbeddedBytesAreTheCommittedFiles) {
+    for (const Expected& e : TABLE) {
+        SCOPED_TRACE(e.name);
+        std::string file = e.name;
+        std::transform(file.begin(), file.end(), file.begin(), ::tolower);
+        const std::string bytes = ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/" +
+                                           file + ".wav");
+        const platform::Resource* r = platform::FindResource(e.name, "WAV");
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(bytes.size(), r->size);
+        EXPECT_EQ(std::memcmp(bytes.data(), r->data, r->size), 0);
+    }
+}
+
+namespace {
+
+bool OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(SoundResources, TheGeneratorRemakesTheCommittedFilesByteForByte) {
+#ifndef VELMAROND_MAKE_SOUNDS
+    GTEST_SKIP() << "make-sounds is not part of this build";
+#else
+    if (!OnPath("espeak-ng")) GTEST_SKIP() << "espeak-ng is not installed (scripts/deps)";
+    char dirTemplate[] = "/tmp/velmarond-sounds-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+
+    ASSERT_EQ(RunProgram({VELMAROND_MAKE_SOUNDS, dir}), 0);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++files;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string made = ReadFile(entry.path().string());
+        const std::string committed =
+            ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/" + name);
+        EXPECT_FALSE(committed.empty());
+        EXPECT_TRUE(made == committed);
+    }
+    EXPECT_EQ(files, 10);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(RunProgram({VELMAROND_MAKE_SOUNDS}), 2);  // usage
+#endif
+}
