@@ -28,7 +28,9 @@ constexpr int kPanels = kCoarse * (kCoarse + 1) / 2;  // 561
 
 enum Passes { kSolid = 1, kWireframe = 2, kWalls = 4, kAll = 7 };
 
-int Index(int j, int m) { return m * kSize - m * (m - 1) / 2 + j; }
+int Index(int j, int m) {
+    return m * kSize - m * (m - 1) / 2 + j;
+}
 
 float Height(float x, float z) {
     return 2.5f * std::sin(x * 0.21f) * std::cos(z * 0.17f) + 1.5f * std::sin((x + z) * 0.07f);
@@ -67,9 +69,9 @@ struct Arena {
                 const int qa = a + (dir == 0 ? 1 : dir == 2 ? -1 : 0), qb = b + (dir == 0 ? 0 : 1);
                 const bool inside = qa >= 0 && qa + qb < kCoarse && qb < kCoarse;
                 const Vec3 q = inside ? points[Index(4 * qa, 4 * qb)] : p;
-                for (const Vec3& v : {Vec3{p.x, p.y - 1, p.z}, Vec3{p.x, p.y + 2, p.z},
-                                      Vec3{q.x, q.y - 1, q.z}, Vec3{q.x, q.y + 2, q.z},
-                                      Vec3{p.x, p.y + 2, p.z}})
+                for (const Vec3& v :
+                     {Vec3{p.x, p.y - 1, p.z}, Vec3{p.x, p.y + 2, p.z}, Vec3{q.x, q.y - 1, q.z},
+                      Vec3{q.x, q.y + 2, q.z}, Vec3{p.x, p.y + 2, p.z}})
                     panels.push_back(v);
             }
         terrain = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
@@ -111,6 +113,8 @@ struct Arena {
         d.SetTransform(TransformState::World, MatrixIdentity());
         d.SetMaterial(&material);
         d.SetFVF(FVF_XYZ);
+        // As the game's start-up leaves it: blending always on.
+        d.SetRenderState(RenderState::AlphaBlendEnable, 1);
         for (const uint32_t fill : {FILL_SOLID, FILL_WIREFRAME}) {
             const bool solid = fill == FILL_SOLID;
             if (passes & (solid ? kSolid : kWireframe)) {

@@ -2,6 +2,7 @@
 
 // One row per glyph, in strip order; glyphs with fewer strokes repeat their
 // last point.
+// clang-format off
 const float glyphVertices[GLYPH_COUNT * GLYPH_POINTS][3] = {
     {-2, -3, 0}, {-1, 0, 0}, {0, 3, 0}, {2, -3, 0}, {1, 0, 0}, {-1, 0, 0}, {-1, 0, 0},  // A
     {-2, -3, 0}, {-2, 3, 0}, {1, 1, 0}, {-1, 0, 0}, {2, -1, 0}, {1, -3, 0}, {-2, -3, 0},  // B
@@ -34,3 +35,4 @@ const float glyphVertices[GLYPH_COUNT * GLYPH_POINTS][3] = {
     {-1, -2, 0}, {0, -3, 0}, {-2, -3, 0}, {-1, -2, 0}, {-2, 3, 0}, {0, 3, 0}, {-1, -2, 0},  // !
     {-2, 2, 0}, {0, 3, 0}, {2, 1, 0}, {0, 0, 0}, {0, -3, 0}, {1, -2.5f, 0}, {0, -2, 0},  // ?
 };
+// clang-format on

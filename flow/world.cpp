@@ -8,6 +8,13 @@ namespace {
 std::unique_ptr<World> theWorld = std::make_unique<World>();
 }
 
+World::~World() {
+    for (SoundEffect*& s : sounds) {
+        FreeSoundEffect(s);
+        s = nullptr;
+    }
+}
+
 World& TheWorld() { return *theWorld; }
 
 void ResetWorld(platform::System* system) {

@@ -40,6 +40,12 @@ enum SoundId {
 extern const char* const soundNames[SOUND_COUNT];
 
 struct World {
+    World() = default;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    // Frees the sound effects that are still there, before their device goes.
+    ~World();
+
     platform::System* system = nullptr;
     std::unique_ptr<platform::GraphicsSystem> direct3D;
     std::unique_ptr<platform::Device> device;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -34,6 +35,8 @@ namespace {
 
 const char* const kVertexShader = R"(
 layout(location = 0) in vec3 position;
+// Depth nudge of a wireframe edge, in depth units; 0 for everything else.
+layout(location = 1) in float depthOffset;
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 projection;
@@ -41,6 +44,7 @@ void main() {
     // The matrices arrive row-major for row vectors, so GLSL sees their
     // transposes and the column-vector product gives p x World x View x Proj.
     gl_Position = projection * (view * (world * vec4(position, 1.0)));
+    gl_Position.z += depthOffset * gl_Position.w;
 #ifdef REMAP_DEPTH
     // Without clip control the depth range is -w..w: move 0..w there.
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
@@ -55,6 +59,11 @@ void main() { fragColour = colour; }
 )";
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Wireframe meshes at least this large are drawn as a list of their visible
+// edges, each once, instead of three lines for every triangle.
+constexpr uint32_t kEdgeListTriangles = 1024;
+// The smallest depth step that a 24-bit buffer keeps, as a polygon offset unit.
+constexpr float kDepthUnit = 1.0f / 16777216.0f;
 // Unused GPU copies are dropped after this many frames without a draw.
 constexpr uint64_t kBufferSweepFrames = 256;
 
@@ -98,7 +107,32 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* error)
     return shader;
 }
 
-bool IsTriangles(const DrawCall& d) { return d.primitive != PrimitiveType::LineStrip; }
+// The edges of an indexed triangle list, each once, with the one or two
+// triangles they border.
+struct EdgeList {
+    uint64_t indexBufferId = 0, version = 0;
+    uint32_t startIndex = 0, triangles = 0, baseVertex = 0;
+    uint64_t lastFrame = 0;
+    std::vector<uint32_t> corners;  // 3 vertex numbers a triangle, base vertex included
+    std::vector<uint32_t> edges;    // a, b, first triangle, second triangle or kNone
+    uint32_t lastVertex = 0;
+};
+
+struct ClipPoint {
+    float x, y, z, w;
+};
+
+ClipPoint Times(const ClipPoint& p, const Matrix& m) {
+    ClipPoint r;
+    float* out = &r.x;
+    for (int j = 0; j < 4; ++j)
+        out[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + p.w * m.m[3][j];
+    return r;
+}
+
+bool IsTriangles(const DrawCall& d) {
+    return d.primitive != PrimitiveType::LineStrip;
+}
 
 // The same triangles in the same place: a wireframe draw and a solid draw of
 // one object.
@@ -200,10 +234,20 @@ struct GlExecutor::Impl {
     // towards the eye, +1 away, 0 not.
     std::vector<int8_t> lineOffsets;
     std::vector<uint32_t> solidDraws;
-    int8_t offset = 0;
+    int8_t polygonOffset = 0;
+
+    // The edge lists, the per-frame work arrays and the stream they are drawn
+    // from, with a vertex array of its own (position and depth nudge).
+    std::vector<EdgeList> edgeLists;
+    std::vector<ClipPoint> clip;
+    std::vector<float> slopes;  // per triangle: depth slope, or -1 when culled
+    std::vector<float> edgeVertices;
+    GLuint edgeVao = 0, edgeVbo = 0;
     std::vector<GLint> firsts, baseVertices;
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
+    std::vector<uint32_t> stripIndices;
+    GLuint stripIndexBuffer = 0;
 
     ~Impl();
     bool Init(std::string* error);
@@ -211,12 +255,15 @@ struct GlExecutor::Impl {
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
     void ResetStateCache();
     GpuBuffer* Upload(const Buffer& buffer);
-    bool IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start,
-                        uint32_t count, uint64_t limit);
+    bool IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start, uint32_t count,
+                        uint64_t limit);
     void PlanLineOffsets(const FrameRecord& frame);
     void AddDraw(const FrameRecord& frame, uint32_t index);
     void ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Flush(const FrameRecord& frame);
+    void DrawStripsAsList();
+    const EdgeList& EdgesOf(const DrawCall& d);
+    void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Clear(uint32_t argb);
     void SweepBuffers();
     void Present();
@@ -229,6 +276,9 @@ GlExecutor::Impl::~Impl() {
     glDeleteFramebuffers(2, framebuffers);
     glDeleteRenderbuffers(4, renderbuffers);
     glDeleteVertexArrays(1, &vao);
+    glDeleteVertexArrays(1, &edgeVao);
+    glDeleteBuffers(1, &edgeVbo);
+    glDeleteBuffers(1, &stripIndexBuffer);
     glDeleteProgram(program);
 }
 
@@ -246,13 +296,21 @@ bool GlExecutor::Impl::Init(std::string* error) {
     const bool clipControl = major * 10 + minor >= 45 || HasExtension("GL_ARB_clip_control");
     remapDepth = !clipControl;
     if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    internalFormatQuery =
-        major * 10 + minor >= 42 || HasExtension("GL_ARB_internalformat_query");
+    internalFormatQuery = major * 10 + minor >= 42 || HasExtension("GL_ARB_internalformat_query");
 
     if (!BuildProgram(error)) return false;
     glGenVertexArrays(1, &vao);
+    glGenVertexArrays(1, &edgeVao);
+    glGenBuffers(1, &edgeVbo);
+    glBindVertexArray(edgeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(12));
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
+    glVertexAttrib1f(1, 0.0f);
     if (!BuildTarget(&fbo, &colourRb, &depthRb, 0, error)) return false;
 
     // The largest count of 2 to 4 samples the colour target takes, for the
@@ -270,14 +328,14 @@ bool GlExecutor::Impl::Init(std::string* error) {
         msaaSamples = std::min(maxSamples, 4);
     }
 
-    // Fixed for the executor's life: counter-clockwise faces on screen are
-    // the back faces, blending is always source alpha over the target, and
-    // alpha is never written (the picture has no alpha channel).
+    // Culling removes back faces, which the cull state makes the
+    // counter-clockwise ones; blending is always source alpha over the
+    // target, keeping the target's alpha (the picture has no alpha channel).
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_DITHER);
+    glDisable(GL_DITHER);  // the game's device does not dither either
     glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
     if (glGetError() != GL_NO_ERROR) {
         *error = "OpenGL set-up failed on " + renderer;
@@ -300,6 +358,7 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "depthOffset");
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -325,8 +384,7 @@ bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthO
     glGenRenderbuffers(1, colourOut);
     glGenRenderbuffers(1, depthOut);
     glBindRenderbuffer(GL_RENDERBUFFER, *colourOut);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, FRAME_WIDTH,
-                                     FRAME_HEIGHT);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, FRAME_WIDTH, FRAME_HEIGHT);
     glBindRenderbuffer(GL_RENDERBUFFER, *depthOut);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, FRAME_WIDTH,
                                      FRAME_HEIGHT);
@@ -346,7 +404,7 @@ void GlExecutor::Impl::ResetStateCache() {
     depth = blend = -1;
     colour[0] = colour[1] = colour[2] = colour[3] = -1.0f;
     world = view = projection = kNone;
-    offset = 0;
+    polygonOffset = 0;
     glDisable(GL_POLYGON_OFFSET_LINE);
     stride = 0;
     arrayBuffer = 0;
@@ -426,11 +484,10 @@ void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
     for (uint32_t i = 0; i < frame.draws.size(); ++i) {
         const DrawCall& d = frame.draws[i];
         if (!IsTriangles(d) || d.fillMode != FILL_WIREFRAME || d.vertices == nullptr) continue;
-        auto it = std::lower_bound(solidDraws.begin(), solidDraws.end(), 0u,
-                                   [&](uint32_t j, uint32_t) {
-                                       return std::less<const VertexBuffer*>()(
-                                           frame.draws[j].vertices, d.vertices);
-                                   });
+        auto it =
+            std::lower_bound(solidDraws.begin(), solidDraws.end(), 0u, [&](uint32_t j, uint32_t) {
+                return std::less<const VertexBuffer*>()(frame.draws[j].vertices, d.vertices);
+            });
         int8_t sign = 0;
         for (; it != solidDraws.end() && frame.draws[*it].vertices == d.vertices; ++it) {
             if (!SameGeometry(frame, d, frame.draws[*it])) continue;
@@ -444,16 +501,15 @@ void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
     }
 }
 
-void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d,
-                                  int8_t lineOffset) {
-    if (lineOffset != offset) {
+void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset) {
+    if (lineOffset != polygonOffset) {
         if (lineOffset == 0) {
             glDisable(GL_POLYGON_OFFSET_LINE);
         } else {
             glEnable(GL_POLYGON_OFFSET_LINE);
             glPolygonOffset(lineOffset, lineOffset);
         }
-        offset = lineOffset;
+        polygonOffset = lineOffset;
     }
     if (d.fillMode != fill) {
         glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == FILL_WIREFRAME ? GL_LINE : GL_FILL);
@@ -475,15 +531,20 @@ void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d,
             glDisable(GL_DEPTH_TEST);  // and so no writes either
         depth = d.zEnable;
     }
-    if (static_cast<int>(d.alphaBlend) != blend) {
-        if (d.alphaBlend)
+    // Blending at alpha 1 gives the source exactly: it is skipped, which
+    // spares the read of the target. Without blending the alpha written is
+    // 1, so the picture stays opaque.
+    float c[4];
+    ColourOf(d, c);
+    const bool blended = d.alphaBlend && c[3] < 1.0f;
+    if (!blended) c[3] = 1.0f;
+    if (static_cast<int>(blended) != blend) {
+        if (blended)
             glEnable(GL_BLEND);
         else
             glDisable(GL_BLEND);
-        blend = d.alphaBlend;
+        blend = blended;
     }
-    float c[4];
-    ColourOf(d, c);
     if (std::memcmp(c, colour, sizeof c) != 0) {
         glUniform4fv(colourLoc, 1, c);
         std::memcpy(colour, c, sizeof c);
@@ -511,11 +572,10 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         d.projection >= frame.matrices.size())
         return;
     const uint32_t count = VertexCountOf(d.primitive, d.primitiveCount);
-    const uint64_t vertexLimit = d.vertices->Length() < 12
-                                     ? 0
-                                     : (static_cast<uint64_t>(d.vertices->Length()) - 12) /
-                                               d.stride +
-                                           1;
+    const uint64_t vertexLimit =
+        d.vertices->Length() < 12
+            ? 0
+            : (static_cast<uint64_t>(d.vertices->Length()) - 12) / d.stride + 1;
     if (d.indexed) {
         if (d.indices == nullptr || d.primitive != PrimitiveType::TriangleList) return;
         if ((static_cast<uint64_t>(d.startIndex) + count) * 2 > d.indices->Length()) return;
@@ -532,6 +592,11 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         GpuBuffer* ib = Upload(*d.indices);
         if (!IndexRangeFits(*ib, *d.indices, d.startIndex, count, vertexLimit - d.startVertex))
             return;
+        if (d.fillMode == FILL_WIREFRAME && d.primitiveCount >= kEdgeListTriangles) {
+            Flush(frame);
+            DrawEdges(frame, d, lineOffset);
+            return;
+        }
         if (batchState == nullptr) {
             ApplyState(frame, d, lineOffset);
             if (ib->name != elementBuffer) {
@@ -560,6 +625,39 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     }
 }
 
+// A run of strips as one list of the same triangles or line segments, in the
+// same order and with the same corner order: the rasterizer sets up one draw
+// instead of hundreds, each with its own overhead.
+void GlExecutor::Impl::DrawStripsAsList() {
+    const bool lines = batchState->primitive == PrimitiveType::LineStrip;
+    stripIndices.clear();
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const uint32_t first = static_cast<uint32_t>(firsts[i]);
+        const uint32_t n = static_cast<uint32_t>(counts[i]);
+        if (lines) {
+            for (uint32_t k = 0; k + 1 < n; ++k)
+                stripIndices.insert(stripIndices.end(), {first + k, first + k + 1});
+        } else {
+            // Every second triangle of a strip has its first two corners swapped.
+            for (uint32_t k = 0; k + 2 < n; ++k) {
+                const uint32_t a = first + k, b = first + k + 1, c = first + k + 2;
+                if (k % 2 == 0)
+                    stripIndices.insert(stripIndices.end(), {a, b, c});
+                else
+                    stripIndices.insert(stripIndices.end(), {b, a, c});
+            }
+        }
+    }
+    if (stripIndexBuffer == 0) glGenBuffers(1, &stripIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stripIndexBuffer);
+    elementBuffer = stripIndexBuffer;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(stripIndices.size() * sizeof(uint32_t)),
+                 stripIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(stripIndices.size()),
+                   GL_UNSIGNED_INT, nullptr);
+}
+
 void GlExecutor::Impl::Flush(const FrameRecord&) {
     if (batchState == nullptr) return;
     const GLenum mode = ModeOf(batchState->primitive);
@@ -571,11 +669,13 @@ void GlExecutor::Impl::Flush(const FrameRecord&) {
         else
             glMultiDrawElementsBaseVertex(mode, counts.data(), GL_UNSIGNED_SHORT, offsets.data(), n,
                                           baseVertices.data());
-    } else {
+    } else if (n == 1 || batchState->primitive == PrimitiveType::TriangleList) {
         if (n == 1)
             glDrawArrays(mode, firsts[0], counts[0]);
         else
             glMultiDrawArrays(mode, firsts.data(), counts.data(), n);
+    } else {
+        DrawStripsAsList();
     }
     counts.clear();
     firsts.clear();
@@ -584,17 +684,144 @@ void GlExecutor::Impl::Flush(const FrameRecord&) {
     batchState = nullptr;
 }
 
+const EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
+    for (EdgeList& e : edgeLists) {
+        if (e.indexBufferId == d.indices->Id() && e.version == d.indices->Version() &&
+            e.startIndex == d.startIndex && e.triangles == d.primitiveCount &&
+            e.baseVertex == d.startVertex) {
+            e.lastFrame = frameNumber;
+            return e;
+        }
+    }
+    // Built once per index buffer version: sort every triangle side by its
+    // two corners, and pair the sides that meet.
+    if (edgeLists.size() >= 8) {
+        auto oldest = std::min_element(
+            edgeLists.begin(), edgeLists.end(),
+            [](const EdgeList& a, const EdgeList& b) { return a.lastFrame < b.lastFrame; });
+        edgeLists.erase(oldest);
+    }
+    EdgeList& e = edgeLists.emplace_back();
+    e.indexBufferId = d.indices->Id();
+    e.version = d.indices->Version();
+    e.startIndex = d.startIndex;
+    e.triangles = d.primitiveCount;
+    e.baseVertex = d.startVertex;
+    e.lastFrame = frameNumber;
+    e.corners.resize(static_cast<size_t>(d.primitiveCount) * 3);
+    const uint8_t* bytes = d.indices->Data() + static_cast<size_t>(d.startIndex) * 2;
+    for (size_t i = 0; i < e.corners.size(); ++i) {
+        uint16_t v;
+        std::memcpy(&v, bytes + i * 2, 2);
+        e.corners[i] = v + d.startVertex;
+        e.lastVertex = std::max(e.lastVertex, e.corners[i]);
+    }
+    struct Side {
+        uint32_t a, b, triangle;
+    };
+    std::vector<Side> sides;
+    sides.reserve(e.corners.size());
+    for (uint32_t t = 0; t < d.primitiveCount; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t u = e.corners[t * 3 + k], v = e.corners[t * 3 + (k + 1) % 3];
+            if (u != v) sides.push_back({std::min(u, v), std::max(u, v), t});
+        }
+    std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.triangle < y.triangle;
+    });
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j].a == sides[i].a && sides[j].b == sides[i].b) ++j;
+        // A side shared by more than two triangles is drawn once for each pair.
+        for (size_t k = i; k < j; k += 2)
+            e.edges.insert(e.edges.end(), {sides[k].a, sides[k].b, sides[k].triangle,
+                                           k + 1 < j ? sides[k + 1].triangle : kNone});
+        i = j;
+    }
+    return e;
+}
+
+// The wireframe of a large mesh as one list of lines: every edge that borders
+// a triangle the culling keeps, drawn once, nudged in depth like the polygon
+// offset that the smaller wireframes get (the steepest depth slope of the kept
+// triangles beside it, plus one unit). The same lines as three for every
+// triangle, but half as many for the rasterizer to set up.
+void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset) {
+    const EdgeList& e = EdgesOf(d);
+    const Matrix& w = frame.matrices[d.world];
+    const Matrix& v = frame.matrices[d.view];
+    const Matrix& p = frame.matrices[d.projection];
+    const uint8_t* vertexBytes = d.vertices->Data();
+    auto position = [&](uint32_t n) {
+        float xyz[3];
+        std::memcpy(xyz, vertexBytes + static_cast<size_t>(n) * d.stride, sizeof xyz);
+        return ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f};
+    };
+    clip.resize(static_cast<size_t>(e.lastVertex) + 1);
+    for (uint32_t n = d.startVertex; n <= e.lastVertex; ++n)
+        clip[n] = Times(Times(Times(position(n), w), v), p);
+
+    // Facing from the sign of the homogeneous determinant, which holds for
+    // triangles reaching behind the eye too; the depth slope from the plane
+    // z = A x + B y + C w through the three corners.
+    slopes.resize(e.triangles);
+    for (uint32_t t = 0; t < e.triangles; ++t) {
+        const ClipPoint& a = clip[e.corners[t * 3]];
+        const ClipPoint& b = clip[e.corners[t * 3 + 1]];
+        const ClipPoint& c = clip[e.corners[t * 3 + 2]];
+        const float det = a.x * (b.y * c.w - b.w * c.y) - a.y * (b.x * c.w - b.w * c.x) +
+                          a.w * (b.x * c.y - b.y * c.x);
+        const bool kept = d.cullMode == CULL_CCW  ? det < 0.0f
+                          : d.cullMode == CULL_CW ? det > 0.0f
+                                                  : true;
+        if (!kept) {
+            slopes[t] = -1.0f;
+            continue;
+        }
+        if (det == 0.0f) {
+            slopes[t] = 0.0f;
+            continue;
+        }
+        const float detA = a.z * (b.y * c.w - b.w * c.y) - a.y * (b.z * c.w - b.w * c.z) +
+                           a.w * (b.z * c.y - b.y * c.z);
+        const float detB = a.x * (b.z * c.w - b.w * c.z) - a.z * (b.x * c.w - b.w * c.x) +
+                           a.w * (b.x * c.z - b.z * c.x);
+        slopes[t] = std::max(std::fabs(detA / det) * (2.0f / FRAME_WIDTH),
+                             std::fabs(detB / det) * (2.0f / FRAME_HEIGHT));
+    }
+
+    edgeVertices.clear();
+    for (size_t i = 0; i < e.edges.size(); i += 4) {
+        const float s0 = slopes[e.edges[i + 2]];
+        const float s1 = e.edges[i + 3] == kNone ? -1.0f : slopes[e.edges[i + 3]];
+        const float slope = std::max(s0, s1);
+        if (slope < 0.0f) continue;  // both sides culled
+        const float nudge = lineOffset * (slope + kDepthUnit);
+        for (int k = 0; k < 2; ++k) {
+            const ClipPoint q = position(e.edges[i + k]);
+            edgeVertices.insert(edgeVertices.end(), {q.x, q.y, q.z, nudge});
+        }
+    }
+    if (edgeVertices.empty()) return;
+    ApplyState(frame, d, 0);
+    glBindVertexArray(edgeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
+                 edgeVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgeVertices.size() / 4));
+    glBindVertexArray(vao);
+    arrayBuffer = 0;  // the binding point now holds the edge stream
+}
+
 void GlExecutor::Impl::Clear(uint32_t argb) {
     // The target has no alpha of its own: it is cleared opaque and draws
     // leave it so.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(argb & 0xFF) / 255.0f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
 void GlExecutor::Impl::SweepBuffers() {
@@ -620,7 +847,6 @@ void GlExecutor::Impl::Present() {
     const PixelRect r = LetterboxRect(w, h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (r.w > 0 && r.h > 0)
@@ -662,7 +888,6 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     s.ResetStateCache();
     s.PlanLineOffsets(frame);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 
     for (const Command& c : frame.commands) {
         if (c.kind == CommandKind::Draw) {
@@ -685,7 +910,9 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.haveFrame = true;
 }
 
-void GlExecutor::Finish() { glFinish(); }
+void GlExecutor::Finish() {
+    glFinish();
+}
 
 bool GlExecutor::ReadPixels(std::vector<uint8_t>* rgba) {
     Impl& s = *impl_;
@@ -733,6 +960,8 @@ MultisampleSupport GlExecutor::QueryMultisampleSupport() const {
     return support;
 }
 
-const std::string& GlExecutor::Renderer() const { return impl_->renderer; }
+const std::string& GlExecutor::Renderer() const {
+    return impl_->renderer;
+}
 
 }  // namespace platform

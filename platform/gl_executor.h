@@ -33,7 +33,7 @@ PixelRect LetterboxRect(int drawableWidth, int drawableHeight);
 bool IsSoftwareRenderer(const std::string& renderer);
 
 class GlExecutor : public FrameExecutor {
-public:
+  public:
     // Needs a current OpenGL 3.3 core context, and that context stays current
     // for the executor's life. With a window, every frame is shown in it and
     // the window is swapped; without, the frame stays offscreen. Null with
@@ -60,7 +60,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit GlExecutor(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -72,7 +72,7 @@ inline float SampleAt(const uint8_t* memory, uint32_t frame, int channels, int c
 }  // namespace
 
 class MixerCore {
-public:
+  public:
     explicit MixerCore(int outputRate) : outputRate(outputRate) {}
 
     std::mutex mutex;  // guards the voices and every field of them
@@ -94,7 +94,7 @@ public:
 namespace {
 
 class MixerBuffer final : public SoundBuffer {
-public:
+  public:
     MixerBuffer(std::shared_ptr<MixerCore> core, std::shared_ptr<Voice> voice)
         : core_(std::move(core)), voice_(std::move(voice)) {}
 
@@ -206,7 +206,7 @@ public:
         delete this;
     }
 
-private:
+  private:
     std::shared_ptr<MixerCore> core_;
     std::shared_ptr<Voice> voice_;
     std::shared_ptr<uint8_t[]> locked_;
@@ -214,8 +214,7 @@ private:
 
 bool FormatSupported(const WaveFormat& f) {
     return f.formatTag == 1 && (f.channels == 1 || f.channels == 2) && f.bitsPerSample == 16 &&
-           f.blockAlign == f.channels * 2 && f.samplesPerSec >= 1000 &&
-           f.samplesPerSec <= 192000;
+           f.blockAlign == f.channels * 2 && f.samplesPerSec >= 1000 && f.samplesPerSec <= 192000;
 }
 
 }  // namespace
@@ -342,7 +341,9 @@ void MixerSoundDevice::LoseBuffer(SoundBuffer* buffer) {
     }
 }
 
-void MixerSoundDevice::Mix(int16_t* stereo, int frames) { core_->Mix(stereo, frames); }
+void MixerSoundDevice::Mix(int16_t* stereo, int frames) {
+    core_->Mix(stereo, frames);
+}
 
 std::unique_ptr<SoundDevice> CreateHeadlessSoundDevice(int outputRate) {
     return std::make_unique<MixerSoundDevice>(outputRate);

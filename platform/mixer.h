@@ -14,7 +14,7 @@ class MixerCore;
 // A sound device whose buffers are mixed in software. Buffers keep the mixer
 // alive, so a buffer released after its device is gone is still safe.
 class MixerSoundDevice : public SoundDevice {
-public:
+  public:
     explicit MixerSoundDevice(int outputRate);
     ~MixerSoundDevice() override;
 
@@ -26,7 +26,7 @@ public:
     void Mix(int16_t* stereo, int frames) override;
     int OutputRate() const override { return outputRate_; }
 
-protected:
+  protected:
     std::shared_ptr<MixerCore> core_;
     int outputRate_;
 };

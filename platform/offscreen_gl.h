@@ -11,7 +11,7 @@
 namespace platform {
 
 class OffscreenGl {
-public:
+  public:
     // Null with *error set (one line) when no such context can be had.
     static std::unique_ptr<OffscreenGl> Create(std::string* error);
     ~OffscreenGl();
@@ -20,7 +20,7 @@ public:
 
     GlExecutor& Executor() { return *executor_; }
 
-private:
+  private:
     OffscreenGl() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

@@ -26,7 +26,7 @@ void AudioCallback(void* userdata, Uint8* stream, int len) {
 }
 
 class SdlSoundDevice final : public MixerSoundDevice {
-public:
+  public:
     SdlSoundDevice(SDL_AudioDeviceID id, int rate, std::unique_ptr<CallbackTarget> target)
         : MixerSoundDevice(rate), id_(id), target_(std::move(target)) {
         target_->device = this;
@@ -39,7 +39,7 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-private:
+  private:
     SDL_AudioDeviceID id_;
     std::unique_ptr<CallbackTarget> target_;
 };

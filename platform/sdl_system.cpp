@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -34,7 +35,7 @@ constexpr KeyBinding kKeys[] = {
 };
 
 class SdlSystem : public System {
-public:
+  public:
     ~SdlSystem() override { Close(); }
 
     bool CreateMainWindow(const char* title, int width, int height) override;
@@ -68,7 +69,7 @@ public:
     }
     std::unique_ptr<SoundDevice> CreateSound() override { return CreateSdlSoundDevice(); }
 
-private:
+  private:
     bool Fail(const std::string& what) {
         // One line, whatever the driver's message holds.
         error_ = "velmarond: " + what;
@@ -84,6 +85,13 @@ private:
         captured_ = on;
     }
     void Close();
+    // Closing the window brings SDL's close request and then its quit: the
+    // game is told once, as the window is destroyed only once.
+    EventKind Destroy() {
+        if (destroyed_) return EventKind::Other;
+        destroyed_ = true;
+        return EventKind::Destroy;
+    }
 
     std::string error_;
     SDL_Window* window_ = nullptr;
@@ -91,11 +99,20 @@ private:
     std::unique_ptr<GlExecutor> executor_;
     bool videoStarted_ = false;
     bool captured_ = false;
+    bool destroyed_ = false;
     int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
     int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
 };
 
 bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
+    // Without a display SDL would probe every driver (and the Wayland client
+    // library prints its own complaints) before settling on an invisible one.
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && v[0] != '\0';
+    };
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        return Fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail(std::string("no display: ") + SDL_GetError());
     videoStarted_ = true;
@@ -151,11 +168,11 @@ bool SdlSystem::PeekEvent(Event* event) {
     event->kind = EventKind::Other;
     switch (e.type) {
         case SDL_QUIT:
-            event->kind = EventKind::Destroy;
+            event->kind = Destroy();
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                event->kind = EventKind::Destroy;
+                event->kind = Destroy();
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 event->kind = EventKind::FocusGained;
                 Capture(true);
@@ -199,6 +216,8 @@ void SdlSystem::Close() {
 
 }  // namespace
 
-std::unique_ptr<System> CreateSdlSystem() { return std::make_unique<SdlSystem>(); }
+std::unique_ptr<System> CreateSdlSystem() {
+    return std::make_unique<SdlSystem>();
+}
 
 }  // namespace platform

@@ -12,7 +12,7 @@ constexpr float kStep = 0.2f;
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kShotSpeed = 0.5f;
 constexpr float kEps = 0.00001f;
-// Each wall's outline keeps the player this far from its centre line...
+// The corners of a wall's outline stand this far from the wall's ends...
 constexpr float kOutlineRadius = 0.2f;
 // ...and a blocked step ends this far outside the outline.
 constexpr float kClearance = 0.01f;
@@ -53,7 +53,9 @@ bool Held(platform::System& system, int keyA, int keyB) {
     return system.KeyHeld(keyA) || system.KeyHeld(keyB);
 }
 
-bool Between(float v, float a, float b) { return v >= std::min(a, b) && v <= std::max(a, b); }
+bool Between(float v, float a, float b) {
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
 
 // The step being walked in one pass: from O by (dx, dz); N is where it ends
 // after the nearest side crossed so far has pushed it back.
@@ -114,14 +116,20 @@ bool InsideOutline(const Outline& o, float x, float z) {
     return true;
 }
 
-// The slope-and-offset side test loses a crossing that starts within
-// rounding of a side, and any crossing of a step that runs (nearly) along z:
-// in a sharp corner between two walls, or strafing with yaw 0, the push-backs
-// can then leave the player inside a wall, from where it walks out on the far
-// side, out of the arena at the border. A step that would end inside a wall's
-// outline it started outside of, or cross a wall's ground line, is not taken.
-bool StepIsClear(const Arena& arena, int32_t row, int32_t col, float ox, float oz, float nx,
-                 float nz) {
+// The side test misjudges two kinds of step. One that runs (nearly) along z
+// is checked by x alone: its crossings are missed, or a side up to 10 units
+// away counts as hit and throws the player sideways. One that starts within
+// rounding of a side, where the push-backs leave the player in a sharp
+// corner, loses its crossing. Either can put the player inside a wall, and
+// from there out on its far side, or out of the arena. So the step is taken
+// only if it does not end inside an outline it started outside of, does not
+// cross a wall's ground line, and is no longer than the keys asked for plus
+// twice the clearance.
+bool StepIsClear(const Arena& arena, int32_t row, int32_t col, float ox, float oz, float dx,
+                 float dz, float nx, float nz) {
+    const double asked = std::sqrt(double(dx) * dx + double(dz) * dz);
+    const double taken = std::sqrt(double(nx - ox) * (nx - ox) + double(nz - oz) * (nz - oz));
+    if (taken > asked + 2 * kClearance) return false;
     for (int32_t j = row - 1; j <= row + 2; ++j) {
         for (int32_t k = col - 1; k <= col + 2; ++k) {
             const int32_t index = LatticeIndex(k, j, wallLatticeSize);
@@ -177,7 +185,7 @@ void WalkWithWalls(const Arena& arena, float ox, float oz, float dx, float dz, f
         w.dz = w.nz - oz;
         if (pass == kLastPass || !w.hit) break;
     }
-    if (!StepIsClear(arena, row, col, ox, oz, w.nx, w.nz)) {
+    if (!StepIsClear(arena, row, col, ox, oz, dx, dz, w.nx, w.nz)) {
         w.nx = ox;
         w.nz = oz;
     }

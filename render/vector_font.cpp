@@ -46,15 +46,20 @@ void VectorFont::DrawString(const char* text, int32_t length, float x, float y, 
 
         const auto ch = static_cast<int8_t>(text[i]);
         int32_t first = -1;
-        if (ch >= 'A' && ch <= 'Z') first = GLYPH_POINTS * (ch - 'A');
-        else if (ch == '.') first = GLYPH_FULL_STOP;
-        else if (ch == ',') first = GLYPH_COMMA;
-        else if (ch == '!') first = GLYPH_EXCLAMATION;
-        else if (ch == '?') first = GLYPH_QUESTION;
+        if (ch >= 'A' && ch <= 'Z')
+            first = GLYPH_POINTS * (ch - 'A');
+        else if (ch == '.')
+            first = GLYPH_FULL_STOP;
+        else if (ch == ',')
+            first = GLYPH_COMMA;
+        else if (ch == '!')
+            first = GLYPH_EXCLAMATION;
+        else if (ch == '?')
+            first = GLYPH_QUESTION;
         // Anything else (spaces, digits, lower case) only takes up its place.
         if (first >= 0)
-            device->DrawPrimitive(platform::PrimitiveType::LineStrip,
-                                  static_cast<uint32_t>(first), GLYPH_POINTS - 1);
+            device->DrawPrimitive(platform::PrimitiveType::LineStrip, static_cast<uint32_t>(first),
+                                  GLYPH_POINTS - 1);
     }
     device->SetRenderState(platform::RenderState::ZEnable, 1);
 }

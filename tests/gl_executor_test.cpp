@@ -1,6 +1,9 @@
 // Pictures drawn through the recording device and the OpenGL executor in an
 // offscreen context (Mesa llvmpipe on a machine without a GPU), checked pixel
 // by pixel where the fixed-function rules decide them.
+#include "platform/gl_executor.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_executor.h"
 #include "platform/graphics.h"
 #include "platform/math3d.h"
 #include "platform/offscreen_gl.h"
 #include "platform/png_image.h"
+#include "platform/system.h"
 
 using namespace platform;
 
@@ -63,10 +66,8 @@ Material WhiteMaterial(float alpha = 1.0f, float ambient = 1.0f) {
 }
 
 class GlExecutorTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        gl_ = OffscreenGl::Create(&error_).release();
-    }
+  protected:
+    static void SetUpTestSuite() { gl_ = OffscreenGl::Create(&error_).release(); }
     static void TearDownTestSuite() {
         delete gl_;
         gl_ = nullptr;
@@ -90,8 +91,8 @@ protected:
     }
 
     VertexBuffer* Vertices(std::initializer_list<Vec3> points) {
-        buffers_.push_back(device_->CreateVertexBuffer(
-            static_cast<uint32_t>(points.size() * 12), USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
+                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
         VertexBuffer* vb = buffers_.back().get();
         void* data = nullptr;
         EXPECT_TRUE(vb->Lock(0, 0, &data, 0));
@@ -183,8 +184,7 @@ TEST_F(GlExecutorTest, ColourIsAmbientTimesMaterialAmbientClamped) {
         Rgb expected;
     } cases[] = {
         {0xFF2F2F17, 1.0f, 0x2F2F17},  // the terrain's dark olive
-        {0xFF7D7D7D, 1.0f, 0x7D7D7D},
-        {0xFF804020, 0.5f, 0x402010},
+        {0xFF7D7D7D, 1.0f, 0x7D7D7D}, {0xFF804020, 0.5f, 0x402010},
         {0xFFC86432, 2.0f, 0xFFC864},  // clamped at full
         {0x00FFFFFF, 1.0f, 0xFFFFFF},  // the ambient's own alpha plays no part
     };
@@ -336,6 +336,141 @@ TEST_F(GlExecutorTest, StripsAndLineStripsFromTheirStartVertex) {
     }
 }
 
+int Count(const Picture& p, Rgb colour) {
+    int n = 0;
+    for (int y = 0; y < FRAME_HEIGHT; ++y)
+        for (int x = 0; x < FRAME_WIDTH; ++x) n += p.At(x, y) == colour;
+    return n;
+}
+
+int Differing(const Picture& a, const Picture& b) {
+    int n = 0;
+    for (int y = 0; y < FRAME_HEIGHT; ++y)
+        for (int x = 0; x < FRAME_WIDTH; ++x) n += a.At(x, y) != b.At(x, y);
+    return n;
+}
+
+TEST_F(GlExecutorTest, WireframeShowsWholeOverItsFaceAndHidesUnderIt) {
+    // Steep in depth, so that the lines' own depth and the face's differ.
+    const Vec3 slanted[3] = {Px(200.5f, 449.5f, 0.1f), Px(400.5f, 149.5f, 0.5f),
+                             Px(600.5f, 449.5f, 0.9f)};
+    VertexBuffer* vb = Vertices({slanted[0], slanted[1], slanted[2]});
+    device_->SetRenderState(RenderState::CullMode, CULL_CCW);
+    auto draw = [&](uint32_t fill, uint32_t ambient) {
+        device_->SetRenderState(RenderState::FillMode, fill);
+        device_->SetRenderState(RenderState::Ambient, ambient);
+        device_->SetStreamSource(0, vb, 0, 12);
+        device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+    };
+    Begin();
+    draw(FILL_WIREFRAME, 0xFFFFFF00);
+    const int alone = Count(End(), 0xFFFF00);
+    ASSERT_GT(alone, 800);
+
+    Begin();
+    draw(FILL_SOLID, 0xFF0000FF);
+    draw(FILL_WIREFRAME, 0xFFFFFF00);
+    EXPECT_EQ(Count(End(), 0xFFFF00), alone) << "edges drawn after their face show whole";
+
+    Begin();
+    draw(FILL_WIREFRAME, 0xFFFFFF00);
+    draw(FILL_SOLID, 0xFF0000FF);
+    const Picture under = End();
+    // The face covers its edges; only line pixels just outside it remain.
+    EXPECT_LT(Count(under, 0xFFFF00), alone * 2 / 3);
+    for (int x = 250; x < 550; ++x) ASSERT_EQ(Hex(under.At(x, 446)), "0000FF") << x;
+}
+
+class LatticeTest : public GlExecutorTest {
+  protected:
+    // A grid of 40 x 24 squares, two triangles each (1920 triangles),
+    // clockwise except in the right third, steep in depth from left to right.
+    static constexpr int kColumns = 40, kRows = 24, kTriangles = kColumns * kRows * 2;
+
+    void SetUp() override {
+        GlExecutorTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::vector<Vec3> points;
+        for (int r = 0; r <= kRows; ++r)
+            for (int c = 0; c <= kColumns; ++c)
+                points.push_back(Px(40.3f + c * 18.0f, 60.7f + r * 20.0f, 0.1f + c * 0.02f));
+        std::vector<uint16_t> indices;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                const auto at = [](int rr, int cc) {
+                    return static_cast<uint16_t>(rr * (kColumns + 1) + cc);
+                };
+                // Top-left, top-right, bottom-left runs clockwise on screen.
+                uint16_t t[6] = {at(r, c),     at(r, c + 1), at(r + 1, c),
+                                 at(r + 1, c), at(r, c + 1), at(r + 1, c + 1)};
+                if (c >= 2 * kColumns / 3) {
+                    std::swap(t[1], t[2]);
+                    std::swap(t[4], t[5]);
+                }
+                indices.insert(indices.end(), t, t + 6);
+            }
+        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
+                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        vb_ = buffers_.back().get();
+        void* data = nullptr;
+        ASSERT_TRUE(vb_->Lock(0, 0, &data, 0));
+        std::memcpy(data, points.data(), points.size() * 12);
+        vb_->Unlock();
+        indexBuffers_.push_back(device_->CreateIndexBuffer(
+            static_cast<uint32_t>(indices.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
+        ib_ = indexBuffers_.back().get();
+        ASSERT_TRUE(ib_->Lock(0, 0, &data, 0));
+        std::memcpy(data, indices.data(), indices.size() * 2);
+        ib_->Unlock();
+    }
+
+    // The whole lattice in one draw, or in pieces small enough to go to the
+    // GPU as triangles in line mode.
+    void Draw(uint32_t fill, uint32_t ambient, int pieces) {
+        device_->SetRenderState(RenderState::FillMode, fill);
+        device_->SetRenderState(RenderState::Ambient, ambient);
+        device_->SetStreamSource(0, vb_, 0, 12);
+        device_->SetIndices(ib_);
+        const uint32_t each = kTriangles / pieces;
+        for (int i = 0; i < pieces; ++i)
+            device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vb_->Length() / 12,
+                                          i * each * 3, each);
+    }
+
+    Picture Frame(int pieces, bool solidFirst, uint32_t cull) {
+        Begin();
+        device_->SetRenderState(RenderState::CullMode, cull);
+        if (solidFirst) Draw(FILL_SOLID, 0xFF2F2F17, pieces);
+        Draw(FILL_WIREFRAME, 0xFF7D7D7D, pieces);
+        return End();
+    }
+
+    VertexBuffer* vb_ = nullptr;
+    IndexBuffer* ib_ = nullptr;
+};
+
+TEST_F(LatticeTest, LargeWireframeDrawsTheSameLinesAsItsPieces) {
+    for (const uint32_t cull : {CULL_CCW, CULL_NONE}) {
+        for (const bool solidFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "cull " << cull << " solid first " << solidFirst);
+            const Picture whole = Frame(1, solidFirst, cull);
+            const Picture pieces = Frame(4, solidFirst, cull);
+            const int lit = Count(pieces, 0x7D7D7D);
+            ASSERT_GT(lit, 20000);
+            EXPECT_LT(Differing(whole, pieces), lit / 100);
+            // The right third runs counter-clockwise: culled, no lines.
+            const Rgb inside = whole.At(700, 300);
+            if (cull == CULL_CCW)
+                EXPECT_EQ(Hex(inside), "400080");
+            else
+                EXPECT_NE(Hex(inside), "400080");
+        }
+    }
+    // Over their own faces the lines show as whole as over the background.
+    EXPECT_GT(Count(Frame(1, true, CULL_CCW), 0x7D7D7D),
+              Count(Frame(1, false, CULL_CCW), 0x7D7D7D) * 99 / 100);
+}
+
 TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
     // 561 panels in a grid, like the walls, with colour changes breaking the
     // runs now and then: every panel must come out in its own colour.
@@ -343,8 +478,8 @@ TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
     std::vector<Vec3> corners;
     for (int k = 0; k < kPanels; ++k) {
         const float x = 10.0f + (k % kColumns) * 23.0f, y = 10.0f + (k / kColumns) * 33.0f;
-        for (const Vec3& v : {Px(x, y), Px(x, y + 20), Px(x + 20, y), Px(x + 20, y + 20),
-                              Px(x, y + 20)})
+        for (const Vec3& v :
+             {Px(x, y), Px(x, y + 20), Px(x + 20, y), Px(x + 20, y + 20), Px(x, y + 20)})
             corners.push_back(v);
     }
     buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12),
@@ -372,6 +507,50 @@ TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
     }
     EXPECT_EQ(Hex(p.At(20, 20)), "00FF00");
     EXPECT_EQ(Hex(p.At(32, 20)), "400080");  // between two panels
+}
+
+TEST_F(GlExecutorTest, RunsOfStripsDrawExactlyAsOneByOne) {
+    // Panels of five corners, slanted and overlapping, as strips and outlines.
+    std::vector<Vec3> corners;
+    for (int k = 0; k < 60; ++k) {
+        const float x = 30.0f + k * 12.3f, y = 100.0f + (k % 7) * 31.7f;
+        for (const Vec3& v :
+             {Px(x, y + 150), Px(x + 3, y), Px(x + 40, y + 170), Px(x + 47, y + 9), Px(x + 3, y)})
+            corners.push_back(v);
+    }
+    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12),
+                                                   USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+    VertexBuffer* vb = buffers_.back().get();
+    void* data = nullptr;
+    ASSERT_TRUE(vb->Lock(0, 0, &data, 0));
+    std::memcpy(data, corners.data(), corners.size() * 12);
+    vb->Unlock();
+    device_->SetRenderState(RenderState::CullMode, CULL_CCW);
+    // Two ambient values that give the same colour keep every draw apart.
+    const Material half = WhiteMaterial(1.0f, 128.0f / 255.0f);
+    auto frame = [&](bool apart) {
+        Begin();
+        device_->SetStreamSource(0, vb, 0, 12);
+        for (int k = 0; k < 60; ++k) {
+            const bool odd = apart && k % 2 == 1;
+            SetMaterial(odd ? half : WhiteMaterial());
+            device_->SetRenderState(RenderState::Ambient, odd ? 0xFFFFFFFF : 0xFF808080);
+            device_->DrawPrimitive(PrimitiveType::TriangleStrip, 5 * k, 3);
+        }
+        for (int k = 0; k < 120; ++k) {
+            const bool odd = apart && k % 2 == 1;
+            SetMaterial(odd ? half : WhiteMaterial());
+            device_->SetRenderState(RenderState::Ambient, odd ? 0xFFFFFFFF : 0xFF808080);
+            if (k % 2 == 0)
+                device_->DrawPrimitive(PrimitiveType::LineStrip, 5 * (k / 2), 1);
+            else
+                device_->DrawPrimitive(PrimitiveType::LineStrip, 5 * (k / 2) + 1, 3);
+        }
+        return End();
+    };
+    const Picture batched = frame(false), apart = frame(true);
+    ASSERT_GT(Count(apart, 0x808080), 10000);
+    EXPECT_EQ(Differing(batched, apart), 0);
 }
 
 TEST_F(GlExecutorTest, RewrittenBufferIsDrawnAsItNowStands) {
@@ -405,9 +584,12 @@ TEST_F(GlExecutorTest, DrawsPastTheirBuffersAreDropped) {
     device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 0, 1);
     device_->SetIndices(fine);
     device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 1, 1);  // 4 indices of 3
-    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 3, 0, 1);  // base pushes 2 to 3
+    device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 3, 0,
+                                  1);  // base pushes 2 to 3
     Picture p = End();
-    EXPECT_EQ(Hex(p.At(400, 350)), "400080");
+    // Where each would land with the missing corner read as the origin.
+    for (auto [x, y] : {std::pair{400, 350}, {333, 299}, {467, 299}})
+        EXPECT_EQ(Hex(p.At(x, y)), "400080") << x << "," << y;
 
     // The same buffers in range still draw.
     Begin();
@@ -424,8 +606,8 @@ TEST_F(GlExecutorTest, CameraMatricesAreRowVectorLeftHandedWithDepthZeroToOne) {
     const Matrix projection =
         MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 1.0f, 100.0f);
     auto square = [](float x, float z, float half) {
-        return std::vector<Vec3>{{x - half, -half, z}, {x - half, half, z}, {x + half, -half, z},
-                                 {x + half, half, z}};
+        return std::vector<Vec3>{
+            {x - half, -half, z}, {x - half, half, z}, {x + half, -half, z}, {x + half, half, z}};
     };
     struct Case {
         const char* what;
@@ -538,10 +720,10 @@ TEST(LetterboxRect, KeepsFourByThreeCentred) {
         int w, h;
         PixelRect r;
     } cases[] = {
-        {800, 600, {0, 0, 800, 600}},      {1920, 1080, {240, 0, 1440, 1080}},
-        {1280, 1024, {0, 32, 1280, 960}},  {1024, 768, {0, 0, 1024, 768}},
-        {801, 600, {0, 0, 800, 600}},      {3440, 1440, {760, 0, 1920, 1440}},
-        {400, 1000, {0, 350, 400, 300}},   {0, 0, {0, 0, 0, 0}},
+        {800, 600, {0, 0, 800, 600}},     {1920, 1080, {240, 0, 1440, 1080}},
+        {1280, 1024, {0, 32, 1280, 960}}, {1024, 768, {0, 0, 1024, 768}},
+        {801, 600, {0, 0, 800, 600}},     {3440, 1440, {760, 0, 1920, 1440}},
+        {400, 1000, {0, 350, 400, 300}},  {0, 0, {0, 0, 0, 0}},
         {-5, 600, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -551,6 +733,22 @@ TEST(LetterboxRect, KeepsFourByThreeCentred) {
         EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h;
         EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h;
     }
+}
+
+TEST(SdlSystem, NoDisplayIsOneClearLineNeverAFallback) {
+    for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        std::unique_ptr<System> system = CreateSdlSystem();
+        EXPECT_FALSE(system->CreateMainWindow("Velmarond", 800, 600)) << driver;
+        const std::string& error = system->Error();
+        EXPECT_EQ(error.rfind("velmarond: no display: ", 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        if (std::string(driver) != "no-such-driver") {
+            EXPECT_NE(error.find(driver), std::string::npos) << error;
+        }
+        EXPECT_EQ(system->CreateGraphics(), nullptr) << driver;
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 TEST(Png, WritesAndReadsBackExactly) {

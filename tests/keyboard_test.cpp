@@ -1,3 +1,5 @@
+#include "player/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <initializer_list>
 #include <random>
 
-#include "player/keyboard.h"
 #include "player/mouse.h"
 #include "support/fresh_world.h"
 
@@ -24,9 +25,8 @@ struct WallWorld : FreshWorld {
         Arena& a = w.arena;
         for (int m = 0; m < arenaSize; ++m)
             for (int j = 0; j + m < arenaSize; ++j)
-                a.terrainVertices.push_back(
-                    {static_cast<float>(j) + static_cast<float>(m) * 0.5f, 0.0f,
-                     static_cast<float>(m) * kSqrt3 * 0.5f});
+                a.terrainVertices.push_back({static_cast<float>(j) + static_cast<float>(m) * 0.5f,
+                                             0.0f, static_cast<float>(m) * kSqrt3 * 0.5f});
         a.wallDirections.assign(561, -1);
         a.wallVertices.resize(561);
         for (int v = 0; v < wallLatticeSize; ++v)
@@ -279,7 +279,8 @@ TEST(Keyboard, SlantedWalkSlidesAlongTheWall) {
 // inside one's outline, neither in the corners nor when strafing along z.
 TEST(Keyboard, NoStepEndsInsideOrAcrossAWall) {
     using namespace platform;
-    const int keySets[][2] = {{VK_UP, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_DOWN, VK_A}, {VK_W, VK_D}};
+    const int keySets[][2] = {
+        {VK_UP, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_DOWN, VK_A}, {VK_W, VK_D}};
     WallWorld w;
     const int walls[4][3] = {{8, 8, 0}, {9, 8, 1}, {9, 9, 3}, {8, 9, 4}};
     for (const auto& wall : walls) w.AddWall(wall[0], wall[1], wall[2]);
@@ -298,6 +299,9 @@ TEST(Keyboard, NoStepEndsInsideOrAcrossAWall) {
         const float ox = w.player().x, oz = w.player().z;
         PollKeyboard();
         PollMouse(800, 600);
+        // A step is never longer than the keys ask for and a push-back.
+        ASSERT_LT(std::hypot(w.player().x - ox, w.player().z - oz), 0.2828f + 0.02f)
+            << "frame " << frame;
         for (const auto& wall : walls) {
             const WallPanel& panel =
                 w.world().arena.wallVertices[LatticeIndex(wall[0], wall[1], wallLatticeSize)];
@@ -313,11 +317,11 @@ TEST(Keyboard, TheBorderKeepsThePlayerIn) {
     struct Case {
         float x, z, yaw;
     } cases[] = {
-        {20, 2, -quarter},                // south, onto the bottom border
-        {2, 3, 3.1415927f},               // west, into the bottom-left corner
-        {100, 30, 0.5235988f},            // north-east, onto the right border
-        {20, 20, 2.6179939f},             // west, onto the left border
-        {64, 100, quarter},               // north, to the top corner
+        {20, 2, -quarter},      // south, onto the bottom border
+        {2, 3, 3.1415927f},     // west, into the bottom-left corner
+        {100, 30, 0.5235988f},  // north-east, onto the right border
+        {20, 20, 2.6179939f},   // west, onto the left border
+        {64, 100, quarter},     // north, to the top corner
     };
     for (const Case& c : cases) {
         WallWorld w;
@@ -332,13 +336,13 @@ TEST(Keyboard, TheBorderKeepsThePlayerIn) {
     }
 }
 
-// Thousands of frames of random walking and turning on generated arenas.
+// Thousands of frames of random walking and turning on generated arenas: the
+// player stays on the arena, and no step ends across a wall panel.
 TEST(Keyboard, LongRandomWalkNeverLeavesTheArena) {
     using namespace platform;
-    const int keySets[][2] = {{VK_UP, 0},     {VK_W, VK_A},  {VK_UP, VK_RIGHT}, {VK_DOWN, 0},
-                              {VK_LEFT, 0},   {VK_D, 0},     {VK_S, VK_LEFT},   {0, 0}};
-    int crossings = 0, steps = 0;
-    for (uint32_t seed : {1u, 2u, 3u, 1234u}) {
+    const int keySets[][2] = {{VK_UP, 0},   {VK_W, VK_A}, {VK_UP, VK_RIGHT}, {VK_DOWN, 0},
+                              {VK_LEFT, 0}, {VK_D, 0},    {VK_S, VK_LEFT},   {0, 0}};
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
         FreshWorld fw(seed);
         GenerateArena(arenaSize);
         World& w = fw.world();
@@ -347,7 +351,7 @@ TEST(Keyboard, LongRandomWalkNeverLeavesTheArena) {
         const Arena& arena = w.arena;
         std::mt19937 input(seed);
         int hold = 0;
-        for (int frame = 0; frame < 6000; ++frame) {
+        for (int frame = 0; frame < 5000; ++frame) {
             if (hold-- <= 0) {
                 const auto& keys = keySets[input() % 8];
                 fw.system.keysHeld.clear();
@@ -361,16 +365,15 @@ TEST(Keyboard, LongRandomWalkNeverLeavesTheArena) {
             PollKeyboard();
             PollMouse(800, 600);
             const float nx = w.player->x, nz = w.player->z;
-            ++steps;
             ASSERT_TRUE(Inside(nx, nz)) << "seed " << seed << " frame " << frame;
+            ASSERT_LT(std::hypot(nx - ox, nz - oz), 0.2828f + 0.02f) << "seed " << seed;
             ASSERT_NE(TerrainHeight(nx, nz), OUTSIDE_ARENA);
-            for (size_t i = 0; i < arena.wallVertices.size(); ++i)
+            int crossed = -1;
+            for (int i = 0; i < 561 && crossed < 0; ++i)
                 if (arena.wallDirections[i] != -1 &&
                     CrossesPanel(arena.wallVertices[i], ox, oz, nx, nz))
-                    ++crossings;
+                    crossed = i;
+            ASSERT_EQ(crossed, -1) << "seed " << seed << " frame " << frame;
         }
     }
-    // Reported, not asserted: how often a step ended across a wall panel.
-    RecordProperty("wallCrossings", crossings);
-    std::printf("random walk: %d steps, %d ended across a wall panel\n", steps, crossings);
 }

@@ -10,8 +10,8 @@ using namespace platform;
 namespace {
 
 WaveFormat Pcm16(uint16_t channels, uint32_t rate) {
-    return WaveFormat{1, channels, rate, rate * channels * 2u,
-                      static_cast<uint16_t>(channels * 2), 16};
+    return WaveFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2),
+                      16};
 }
 
 // A buffer holding `samples` (interleaved when stereo), filled through Lock.

@@ -1,10 +1,11 @@
+#include "sound/sound_effect.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "sound/sound_effect.h"
 #include "support/fresh_world.h"
 
 using namespace platform;
@@ -36,7 +37,9 @@ uint32_t Status(SoundBuffer* b) {
     return s;
 }
 
-bool Playing(SoundBuffer* b) { return (Status(b) & SOUND_STATUS_PLAYING) != 0; }
+bool Playing(SoundBuffer* b) {
+    return (Status(b) & SOUND_STATUS_PLAYING) != 0;
+}
 
 // Whether the buffer holds exactly the sound's samples.
 bool HoldsSamples(SoundBuffer* b, const SoundEffect* s) {
@@ -128,8 +131,8 @@ TEST(SoundEffect, NullHandlesAreIgnored) {
 
 TEST(CopyWaveToBuffer, FillsTheBufferOrRefuses) {
     SoundWorld w;
-    SoundBuffer* b = w.world().directSound->CreateSoundBuffer(
-        WaveFormat{1, 1, 44100, 88200, 2, 16}, 8);
+    SoundBuffer* b =
+        w.world().directSound->CreateSoundBuffer(WaveFormat{1, 1, 44100, 88200, 2, 16}, 8);
     ASSERT_NE(b, nullptr);
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(CopyWaveToBuffer(b, nullptr, 8), 0);

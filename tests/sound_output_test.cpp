@@ -28,8 +28,8 @@ SoundBuffer* SineBuffer(SoundDevice& device, int periods, double amplitude) {
     std::vector<int16_t> s(n);
     for (int i = 0; i < n; ++i)
         s[i] = static_cast<int16_t>(std::lrint(amplitude * std::sin(2 * PI * i / 441.0)));
-    SoundBuffer* b =
-        device.CreateSoundBuffer(WaveFormat{1, 1, 22050, 44100, 2, 16}, static_cast<uint32_t>(n * 2));
+    SoundBuffer* b = device.CreateSoundBuffer(WaveFormat{1, 1, 22050, 44100, 2, 16},
+                                              static_cast<uint32_t>(n * 2));
     if (b == nullptr) return nullptr;
     void *r1, *r2;
     uint32_t l1, l2;
@@ -40,7 +40,7 @@ SoundBuffer* SineBuffer(SoundDevice& device, int periods, double amplitude) {
 }
 
 class DiskAudio : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char name[] = "/tmp/velmarond-audio-XXXXXX";
         const int fd = mkstemp(name);

@@ -32,22 +32,19 @@ struct Expected {
 };
 
 const Expected TABLE[] = {
-    {"BANG", 1, 44100, 88200, 17604, false},
-    {"BARRIER", 2, 22050, 88200, 176400, false},
-    {"ENTER", 1, 32000, 64000, 4608000, true},
-    {"GRAB", 1, 44100, 88200, 85552, false},
-    {"PELLETS", 2, 22050, 88200, 176400, true},
-    {"PTERO", 2, 22050, 88200, 176400, true},
-    {"PTEROGONE", 1, 44100, 88200, 50298, false},
-    {"WALLDOWN", 1, 44100, 88200, 37664, false},
-    {"WALLSAWAY", 1, 22050, 44100, 203498, false},
-    {"WELCOME", 2, 22050, 88200, 176400, true},
+    {"BANG", 1, 44100, 88200, 17604, false},       {"BARRIER", 2, 22050, 88200, 176400, false},
+    {"ENTER", 1, 32000, 64000, 4608000, true},     {"GRAB", 1, 44100, 88200, 85552, false},
+    {"PELLETS", 2, 22050, 88200, 176400, true},    {"PTERO", 2, 22050, 88200, 176400, true},
+    {"PTEROGONE", 1, 44100, 88200, 50298, false},  {"WALLDOWN", 1, 44100, 88200, 37664, false},
+    {"WALLSAWAY", 1, 22050, 44100, 203498, false}, {"WELCOME", 2, 22050, 88200, 176400, true},
 };
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 struct ChunkInfo {
     std::string id;
@@ -152,8 +149,8 @@ TEST(SoundResources, EmbeddedBytesAreTheCommittedFiles) {
         SCOPED_TRACE(e.name);
         std::string file = e.name;
         std::transform(file.begin(), file.end(), file.begin(), ::tolower);
-        const std::string bytes = ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/" +
-                                           file + ".wav");
+        const std::string bytes =
+            ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/" + file + ".wav");
         const platform::Resource* r = platform::FindResource(e.name, "WAV");
         ASSERT_NE(r, nullptr);
         ASSERT_EQ(bytes.size(), r->size);
@@ -200,6 +197,11 @@ TEST(SoundResources, TheGeneratorRemakesTheCommittedFilesByteForByte) {
     char dirTemplate[] = "/tmp/velmarond-sounds-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string dir = dirTemplate;
+    // Removed however the test ends.
+    struct RemoveDir {
+        std::string path;
+        ~RemoveDir() { std::filesystem::remove_all(path); }
+    } removeDir{dir};
 
     ASSERT_EQ(RunProgram({VELMAROND_MAKE_SOUNDS, dir}), 0);
     int files = 0;
@@ -214,7 +216,6 @@ TEST(SoundResources, TheGeneratorRemakesTheCommittedFilesByteForByte) {
         EXPECT_TRUE(made == committed);
     }
     EXPECT_EQ(files, 10);
-    std::filesystem::remove_all(dir);
 
     EXPECT_EQ(RunProgram({VELMAROND_MAKE_SOUNDS}), 2);  // usage
 #endif

@@ -1,10 +1,11 @@
+#include "sound/wave_resource.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "sound/wave_resource.h"
 #include "support/fresh_world.h"
 
 namespace {
@@ -37,13 +38,18 @@ Bytes Riff(const std::vector<Bytes>& chunks, int64_t riffSize = -1) {
     Bytes rest = {'W', 'A', 'V', 'E'};
     for (const Bytes& c : chunks) rest.insert(rest.end(), c.begin(), c.end());
     Bytes b = {'R', 'I', 'F', 'F'};
-    PutLe32(b, riffSize >= 0 ? static_cast<uint32_t>(riffSize) : static_cast<uint32_t>(rest.size()));
+    PutLe32(b,
+            riffSize >= 0 ? static_cast<uint32_t>(riffSize) : static_cast<uint32_t>(rest.size()));
     b.insert(b.end(), rest.begin(), rest.end());
     return b;
 }
 
-Bytes Fmt(uint32_t size = 16, uint8_t fill = 0x11) { return Chunk("fmt ", size, fill); }
-Bytes Data(uint32_t size, uint8_t fill = 0x22) { return Chunk("data", size, fill); }
+Bytes Fmt(uint32_t size = 16, uint8_t fill = 0x11) {
+    return Chunk("fmt ", size, fill);
+}
+Bytes Data(uint32_t size, uint8_t fill = 0x22) {
+    return Chunk("data", size, fill);
+}
 
 constexpr int64_t NONE = -1;
 
@@ -68,8 +74,8 @@ std::vector<Case> Cases() {
         {"data before fmt", Riff({Data(6), Fmt()}), true, true, true, 1, 34, 20, 6},
         {"other chunks stepped over", Riff({Fmt(), Chunk("bext", 602), Chunk("junk", 74), Data(8)}),
          true, true, true, 1, 20, 736, 8},
-        {"a second fmt is ignored", Riff({Fmt(16, 1), Chunk("junk", 2), Fmt(16, 2), Data(4)}),
-         true, true, true, 1, 20, 78, 4},
+        {"a second fmt is ignored", Riff({Fmt(16, 1), Chunk("junk", 2), Fmt(16, 2), Data(4)}), true,
+         true, true, 1, 20, 78, 4},
         {"a second data is ignored", Riff({Data(4), Data(6), Fmt()}), true, true, true, 1, 46, 20,
          4},
         {"odd chunk is followed by a pad byte", Riff({Fmt(), Chunk("junk", 3), Data(4)}), true,
@@ -92,18 +98,28 @@ std::vector<Case> Cases() {
         {"no fmt", Riff({Data(4), Chunk("junk", 4)}), true, true, true, 0, NONE, NONE, 0},
         {"the RIFF size ends before data", Riff({Fmt(), Data(4)}, 4 + 24), true, true, true, 0, 20,
          NONE, 0},
-        {"not RIFF", [] { Bytes b = Riff({Fmt(), Data(4)}); b[0] = 'X'; return b; }(), true, true,
-         true, 0, NONE, NONE, 0},
-        {"not WAVE", [] { Bytes b = Riff({Fmt(), Data(4)}); b[8] = 'X'; return b; }(), true, true,
-         true, 0, NONE, NONE, 0},
-        {"shorter than the RIFF header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'},
+        {"not RIFF",
+         [] {
+             Bytes b = Riff({Fmt(), Data(4)});
+             b[0] = 'X';
+             return b;
+         }(),
          true, true, true, 0, NONE, NONE, 0},
+        {"not WAVE",
+         [] {
+             Bytes b = Riff({Fmt(), Data(4)});
+             b[8] = 'X';
+             return b;
+         }(),
+         true, true, true, 0, NONE, NONE, 0},
+        {"shorter than the RIFF header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}, true,
+         true, true, 0, NONE, NONE, 0},
         {"truncated chunk header", cutHeader, true, true, true, 0, 20, NONE, 0},
         {"truncated data body", cutBody, true, true, true, 0, 20, NONE, 0},
         {"truncated fmt body", Riff({ShortChunk("fmt ", 16, 10)}), true, true, true, 0, NONE, NONE,
          0},
-        {"a skipped chunk running past the end",
-         Riff({Fmt(), ShortChunk("junk", 0xFFFFFFFFu, 8)}), true, true, true, 0, 20, NONE, 0},
+        {"a skipped chunk running past the end", Riff({Fmt(), ShortChunk("junk", 0xFFFFFFFFu, 8)}),
+         true, true, true, 0, 20, NONE, 0},
         {"a RIFF size past the bytes present, chunks complete", Riff({Fmt(), Data(4)}, 100000),
          true, true, true, 1, 20, 44, 4},
         {"a RIFF size past the bytes present, data missing", Riff({Fmt()}, 100000), true, true,
@@ -121,10 +137,9 @@ TEST(ParseWaveResource, WalksTheChunks) {
         const uint8_t* format = reinterpret_cast<const uint8_t*>(1);
         const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
         uint32_t size = 77;
-        const int result = ParseWaveResource(c.bytes.data(), c.bytes.size(),
-                                             c.wantFormat ? &format : nullptr,
-                                             c.wantData ? &data : nullptr,
-                                             c.wantSize ? &size : nullptr);
+        const int result =
+            ParseWaveResource(c.bytes.data(), c.bytes.size(), c.wantFormat ? &format : nullptr,
+                              c.wantData ? &data : nullptr, c.wantSize ? &size : nullptr);
         EXPECT_EQ(result, c.result);
         const uint8_t* base = c.bytes.data();
         if (c.wantFormat) {
@@ -176,8 +191,8 @@ TEST(LoadWaveResource, FindsEmbeddedWavesWhateverTheCase) {
         uint32_t size = 0;
         ASSERT_EQ(LoadWaveResource(nullptr, name, &format, &data, &size), 1);
         ASSERT_NE(format, nullptr);
-        EXPECT_EQ(format[0] | (format[1] << 8), 1);   // PCM
-        EXPECT_EQ(format[2] | (format[3] << 8), 1);   // mono
+        EXPECT_EQ(format[0] | (format[1] << 8), 1);  // PCM
+        EXPECT_EQ(format[2] | (format[3] << 8), 1);  // mono
         EXPECT_EQ(size, 37664u);
         EXPECT_NE(data, nullptr);
     }

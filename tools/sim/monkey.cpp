@@ -54,6 +54,7 @@ FrameInput Monkey::Next() {
         for (uint32_t i = 0; i < n; ++i) held_.push_back(kMoveKeys[Draw(8)]);
         heldFor_ = 1 + static_cast<int>(Draw(60));
         steering_ = Draw(3) != 0;
+        huntPellets_ = Draw(3) == 0;
     }
     --heldFor_;
     in.keys = held_;
@@ -63,10 +64,12 @@ FrameInput Monkey::Next() {
     in.mouseDy = static_cast<int>(Draw(21)) - 10;
     if (steering_ && w.player && w.guide) {
         // Turn towards a goal and walk to it: the guide until play begins, then
-        // a lying pellet while a hand is free, else the barriers round the guide.
+        // a lying pellet while a hand is free, and with pellets in hand back to
+        // the guide to shoot at the barriers round it.
         const Player& p = *w.player;
         float gx = w.guide->x, gz = w.guide->z;
-        if (w.gameState >= 2 && p.FreeSlot() != -1) {
+        const bool armed = p.LoadedSlot() != -1;
+        if (w.gameState >= 2 && p.FreeSlot() != -1 && (!armed || huntPellets_)) {
             for (const Pellet& s : w.pellets)
                 if (s.state == 0) {
                     gx = s.x;
@@ -74,11 +77,22 @@ FrameInput Monkey::Next() {
                     break;
                 }
         }
+        const double dist = std::hypot(gx - p.x, gz - p.z);
         const double want = std::atan2(gz - p.z, gx - p.x);
-        double diff = std::remainder(want - p.yaw, 2 * M_PI);
+        const double diff = std::remainder(want - p.yaw, 2 * M_PI);
+        double wantPitch = -0.1;
+        const bool toGuide = gx == w.guide->x && gz == w.guide->z;
+        if (toGuide && armed && w.gameState >= 2 && dist < 12) {
+            wantPitch = std::atan2(w.guide->y - p.y, dist);
+            if (++shotClock_ % 6 == 0) in.keys.push_back(VK_LBUTTON);
+        }
+        // The maze defeats a walker that only heads straight for its goal: now
+        // and then the monkey is put next to it, as a scenario's place= does.
+        if (Draw(toGuide && armed ? 40 : 250) == 0 && w.gameState >= 1)
+            in.place = {toGuide ? gx - 7 : gx, gz};
         in.mouseDx = static_cast<int>(std::lround(-diff * 180.0 * 0.5));
-        in.mouseDy = static_cast<int>(std::lround((p.pitch + 0.1) * 180.0 * 0.5));
-        in.keys.push_back(VK_UP);
+        in.mouseDy = static_cast<int>(std::lround((p.pitch - wantPitch) * 180.0 * 0.5));
+        if (!(toGuide && armed && dist < 7)) in.keys.push_back(VK_UP);
     }
     return in;
 }
@@ -131,7 +145,7 @@ std::string CheckInvariants(InvariantState& s) {
             if (!moving && w.barriers[k].riseOffset != s.lastRise[k])
                 return "a barrier rose before the walls were away";
         // A step that ends on the other side of a wall panel than it began.
-        if (w.gameState > 0) {
+        if (w.gameState > 0 && !s.placed) {
             for (size_t i = 0; i < w.arena.wallDirections.size(); ++i) {
                 if (w.arena.wallDirections[i] < 0) continue;
                 const WallPanel& wp = w.arena.wallVertices[i];

@@ -22,6 +22,8 @@ private:
     int heldFor_ = 0;
     std::vector<int> held_;
     bool steering_ = true;
+    uint32_t shotClock_ = 0;
+    bool huntPellets_ = true;
 };
 
 // What the checker remembers between frames.
@@ -32,6 +34,7 @@ struct InvariantState {
     bool first = true;
     int64_t wallCrossings = 0;
     float lastX = 0, lastZ = 0;
+    bool placed = false;  // the frame began with a scenario placement: no step to check
 };
 
 // Empty when every promise holds after this frame, else what broke.

@@ -133,6 +133,7 @@ bool Simulation::Start(const SimOptions& opts, std::string* error) {
 }
 
 bool Simulation::StepFrame() {
+    lastPlaced = false;
     World& w = TheWorld();
     const int32_t next = w.frameCount + 1;
     const FrameInput in = monkey_ ? monkey_->Next() : InputForFrame(options.input, next);
@@ -143,6 +144,7 @@ bool Simulation::StepFrame() {
     if (in.place && w.player) {
         w.player->x = in.place->first;
         w.player->z = in.place->second;
+        lastPlaced = true;
     }
     w.soundStarts.clear();
     renderMicros = 0;
@@ -286,6 +288,7 @@ int RunSim(int argc, char** argv) {
         if (opts.renderGl) renderTimes.push_back(sim.renderMicros);
         sim.MixFrameAudio(&audio);
         if (opts.monkeySeed) {
+            invariants.placed = sim.lastPlaced;
             const std::string broken = CheckInvariants(invariants);
             if (!broken.empty()) {
                 std::fprintf(stderr, "velmarond-sim: frame %d, seed %u, monkey %u: %s\n", f,

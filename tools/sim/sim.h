@@ -46,6 +46,7 @@ public:
     FrameLoop loop;
     SimOptions options;
     double renderMicros = 0;  // time spent executing the last frame's commands
+    bool lastPlaced = false;  // the last frame began with a placement
 
 private:
     std::unique_ptr<platform::OffscreenGl> gl_;

@@ -92,7 +92,9 @@ void FadeEdges(std::vector<double>& s, size_t in, size_t out) {
     for (size_t i = 0; i < out; ++i) s[s.size() - 1 - i] *= static_cast<double>(i) / out;
 }
 
-double Decay(double t, double tau) { return t < 0 ? 0.0 : std::exp(-t / tau); }
+double Decay(double t, double tau) {
+    return t < 0 ? 0.0 : std::exp(-t / tau);
+}
 
 // Rises linearly over `attack` seconds, then decays with time constant `tau`.
 double Hit(double t, double attack, double tau) {
@@ -101,7 +103,9 @@ double Hit(double t, double attack, double tau) {
     return std::exp(-(t - attack) / tau);
 }
 
-double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double MidiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 // ---------------------------------------------------------------------------
 // The background track: 72 seconds at 120 beats a minute, 36 bars of 4/4 in
@@ -114,8 +118,8 @@ constexpr int BAR = 4 * BEAT;
 constexpr int BARS = 36;
 
 struct Chord {
-    int root;       // MIDI note of the bass root, octave 2
-    int tones[3];   // pad voicing, around middle C
+    int root;      // MIDI note of the bass root, octave 2
+    int tones[3];  // pad voicing, around middle C
 };
 
 const Chord AM{45, {57, 60, 64}};
@@ -128,9 +132,8 @@ const Chord E7{40, {56, 59, 62}};  // E with G sharp: leads home to A minor
 
 // Nine four-bar phrases; the last turns round to the first.
 const Chord* const PROGRESSION[BARS] = {
-    &AM, &FM, &CM, &GM,  &AM, &FM, &CM, &GM,  &FM, &GM, &EM, &AM,
-    &DM, &GM, &CM, &E7,  &AM, &FM, &CM, &GM,  &FM, &GM, &EM, &AM,
-    &DM, &EM, &FM, &GM,  &AM, &FM, &CM, &GM,  &FM, &GM, &E7, &E7,
+    &AM, &FM, &CM, &GM, &AM, &FM, &CM, &GM, &FM, &GM, &EM, &AM, &DM, &GM, &CM, &E7, &AM, &FM,
+    &CM, &GM, &FM, &GM, &EM, &AM, &DM, &EM, &FM, &GM, &AM, &FM, &CM, &GM, &FM, &GM, &E7, &E7,
 };
 
 struct Track {
@@ -171,8 +174,8 @@ void BassNote(Track& track, long start, double seconds, int note, double level) 
         if (t > seconds) env *= std::max(0.0, 1.0 - (t - seconds) / 0.04);
         const double p = TWO_PI * hz * t;
         const double bright = std::exp(-t / 0.2);
-        const double v = std::sin(p) + (0.25 + 0.2 * bright) * std::sin(2 * p) +
-                         0.12 * bright * std::sin(3 * p);
+        const double v =
+            std::sin(p) + (0.25 + 0.2 * bright) * std::sin(2 * p) + 0.12 * bright * std::sin(3 * p);
         return level * env * v;
     });
 }
@@ -186,7 +189,8 @@ void LeadNote(Track& track, long start, double seconds, int note, double level) 
         if (t > seconds) env *= std::exp(-(t - seconds) / (release / 4.0));
         const double depth = 0.004 * std::min(1.0, t / 0.4);
         // The phase of a vibrato at 5.5 Hz: the integral of the varying frequency.
-        const double phase = TWO_PI * hz * (t - depth * std::cos(TWO_PI * 5.5 * t) / (TWO_PI * 5.5));
+        const double phase =
+            TWO_PI * hz * (t - depth * std::cos(TWO_PI * 5.5 * t) / (TWO_PI * 5.5));
         const double v = std::sin(phase) + 0.2 * std::sin(3 * phase) + 0.06 * std::sin(5 * phase) +
                          0.15 * std::sin(2 * phase);
         return level * env * v;
@@ -367,8 +371,8 @@ std::vector<double> Grab(int rate, size_t frames) {
             if (u < 0) continue;
             const double tau = k == 3 ? 0.28 : 0.12;
             const double p = TWO_PI * notes[k] * u;
-            v += Hit(u, 0.004, tau) *
-                 (std::sin(p) + 0.25 * std::sin(2 * p) + 0.12 * Decay(u, 0.05) * std::sin(2.76 * p));
+            v += Hit(u, 0.004, tau) * (std::sin(p) + 0.25 * std::sin(2 * p) +
+                                       0.12 * Decay(u, 0.05) * std::sin(2.76 * p));
         }
         // A soft upward blip under the first notes.
         const double blip = TWO_PI * (500.0 * t + 4000.0 * t * t);
@@ -404,7 +408,8 @@ std::vector<double> PteroGone(int rate, size_t frames) {
             const double centre = 400.0 + 2800.0 * std::exp(-u / 0.1);
             const double band = blast.Step(noise.White(), centre, 0.9, rate);
             const double crackle = noise.Unit() < 0.02 * Decay(u, 0.2) ? noise.White() : 0.0;
-            const double boom = std::sin(TWO_PI * (70.0 * u + 60.0 * 0.03 * (1 - std::exp(-u / 0.03))));
+            const double boom =
+                std::sin(TWO_PI * (70.0 * u + 60.0 * 0.03 * (1 - std::exp(-u / 0.03))));
             burst = 2.2 * band * Hit(u, 0.003, 0.12) + 1.2 * crackle +
                     0.8 * boom * Hit(u, 0.003, 0.1) +
                     0.6 * boomNoise.Step(noise.White(), 500.0, rate) * Hit(u, 0.002, 0.08);
@@ -438,7 +443,8 @@ std::vector<double> WallDown(int rate, size_t frames) {
             double ring = 0;
             for (int m = 0; m < 7; ++m)
                 ring += std::sin(TWO_PI * modes[m] * u + m) * Decay(u, taus[m]) / (1.0 + 0.3 * m);
-            const double thud = std::sin(TWO_PI * (55.0 * u + 80.0 * 0.03 * (1 - std::exp(-u / 0.03))));
+            const double thud =
+                std::sin(TWO_PI * (55.0 * u + 80.0 * 0.03 * (1 - std::exp(-u / 0.03))));
             v += weights[k] * (0.9 * thud * Hit(u, 0.001, 0.07) + 0.7 * ring * Hit(u, 0.001, 1.0) +
                                1.8 * c * Hit(u, 0.0005, 0.035));
         }
@@ -461,7 +467,8 @@ std::vector<double> WallsAway(int rate, size_t frames) {
         const double x = t / length;
         const double centre = 150.0 * std::pow(40.0, std::min(1.0, t / 4.2));
         const double w = noise.White();
-        const double rush = low.Step(w, centre, 1.6, rate) + 0.6 * high.Step(w, centre * 1.9, 2.5, rate);
+        const double rush =
+            low.Step(w, centre, 1.6, rate) + 0.6 * high.Step(w, centre * 1.9, 2.5, rate);
         const double f1 = 110.0 * std::pow(8.0, x);
         p1 += TWO_PI * f1 / rate;
         p2 += TWO_PI * f1 * 1.5 / rate;
@@ -495,8 +502,7 @@ uint16_t ReadLe16(const std::string& b, size_t at) {
 bool ReadWave(const std::string& path, std::vector<double>* samples, int* rate) {
     std::ifstream f(path, std::ios::binary);
     const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
-        return false;
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
     int channels = 0, bits = 0;
     size_t at = 12;
     while (at + 8 <= b.size()) {
@@ -523,8 +529,8 @@ bool ReadWave(const std::string& path, std::vector<double>* samples, int* rate) 
 // Runs espeak-ng with an argument vector (no shell); its exit status, or -1.
 int Speak(const std::string& text, int speed, const std::string& outPath) {
     const std::string speedArg = std::to_string(speed);
-    std::vector<std::string> args = {"espeak-ng", "-v", "en+m3", "-p", "35", "-s", speedArg,
-                                     "-w",        outPath, text};
+    std::vector<std::string> args = {"espeak-ng", "-v",     "en+m3", "-p",    "35",
+                                     "-s",        speedArg, "-w",    outPath, text};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -597,15 +603,15 @@ void PutText(std::string& s, const std::string& text, size_t field) {
 std::string BextBody(const std::string& description) {
     std::string b;
     PutText(b, description, 256);
-    PutText(b, "make-sounds", 32);   // originator
-    PutText(b, "velmarond", 32);     // originator reference
-    PutText(b, "2024-01-01", 10);    // origination date
-    PutText(b, "00:00:00", 8);       // origination time
-    PutLe(b, 0, 4);                  // time reference, low and high
+    PutText(b, "make-sounds", 32);  // originator
+    PutText(b, "velmarond", 32);    // originator reference
+    PutText(b, "2024-01-01", 10);   // origination date
+    PutText(b, "00:00:00", 8);      // origination time
+    PutLe(b, 0, 4);                 // time reference, low and high
     PutLe(b, 0, 4);
-    PutLe(b, 0, 2);                  // version
-    b.append(64, '\0');              // UMID
-    b.append(190, '\0');             // reserved
+    PutLe(b, 0, 2);       // version
+    b.append(64, '\0');   // UMID
+    b.append(190, '\0');  // reserved
     return b;
 }
 
@@ -694,15 +700,22 @@ int main(int argc, char** argv) {
         const int rate = static_cast<int>(spec.rate);
         const std::string file = spec.file;
         std::vector<double> mono;
-        if (file == "bang.wav") mono = Bang(rate, frames);
-        else if (file == "enter.wav") mono = BackgroundTrack();
-        else if (file == "grab.wav") mono = Grab(rate, frames);
-        else if (file == "pterogone.wav") mono = PteroGone(rate, frames);
-        else if (file == "walldown.wav") mono = WallDown(rate, frames);
-        else if (file == "wallsaway.wav") mono = WallsAway(rate, frames);
+        if (file == "bang.wav")
+            mono = Bang(rate, frames);
+        else if (file == "enter.wav")
+            mono = BackgroundTrack();
+        else if (file == "grab.wav")
+            mono = Grab(rate, frames);
+        else if (file == "pterogone.wav")
+            mono = PteroGone(rate, frames);
+        else if (file == "walldown.wav")
+            mono = WallDown(rate, frames);
+        else if (file == "wallsaway.wav")
+            mono = WallsAway(rate, frames);
         else {
             // The description holds the words of the line after its prefix.
-            const std::string text = std::string(spec.description).substr(std::strlen("Velmarond: "));
+            const std::string text =
+                std::string(spec.description).substr(std::strlen("Velmarond: "));
             mono = VoiceLine(text, rate, frames, tempPath);
             if (mono.empty()) {
                 std::fprintf(stderr, "make-sounds: espeak-ng could not speak \"%s\"\n",
