@@ -50,7 +50,7 @@ void Usage(const char* what) {
                  "velmarond-sim: %s\n"
                  "usage: velmarond-sim [--seed N] [--frames N] [--input FILE] [--render none|gl]\n"
                  "                     [--arena-json FILE] [--dump FILE] [--screenshot N:FILE.png]...\n"
-                 "                     [--audio FILE.wav] [--bench] [--monkey SEED]\n",
+                 "                     [--audio FILE.wav] [--bench] [--times FILE] [--monkey SEED]\n",
                  what);
 }
 
@@ -172,7 +172,7 @@ void Simulation::MixFrameAudio(std::vector<int16_t>* out) {
 int RunSim(int argc, char** argv) {
     SimOptions opts;
     bool seedGiven = false, bench = false;
-    std::string inputFile, arenaJsonFile, dumpFile, audioFile;
+    std::string inputFile, arenaJsonFile, dumpFile, audioFile, timesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -230,6 +230,10 @@ int RunSim(int argc, char** argv) {
             const char* v = value("--monkey");
             if (!v || !ParseCount(v, 0, UINT32_MAX, &n)) return v ? (Usage("bad --monkey"), 2) : 2;
             opts.monkeySeed = static_cast<uint32_t>(n);
+        } else if (a == "--times") {
+            const char* v = value("--times");
+            if (!v) return 2;
+            timesFile = v;
         } else if (a == "--bench") {
             bench = true;
         } else {
@@ -321,6 +325,19 @@ int RunSim(int argc, char** argv) {
     if (!audioFile.empty() && !WriteFile(audioFile, WavBytes(audio))) {
         std::fprintf(stderr, "velmarond-sim: cannot write %s\n", audioFile.c_str());
         status = 1;
+    }
+    if (!timesFile.empty()) {
+        std::string text = "frame logic_us render_us\n";
+        char line[64];
+        for (size_t i = 0; i < logicTimes.size(); ++i) {
+            std::snprintf(line, sizeof line, "%zu %.1f %.1f\n", i + 1, logicTimes[i],
+                          i < renderTimes.size() ? renderTimes[i] : 0.0);
+            text += line;
+        }
+        if (!WriteFile(timesFile, text)) {
+            std::fprintf(stderr, "velmarond-sim: cannot write %s\n", timesFile.c_str());
+            status = 1;
+        }
     }
     if (bench) {
         const Stats l = Summarise(logicTimes), r = Summarise(renderTimes);
