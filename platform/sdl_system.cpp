@@ -111,7 +111,8 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
         const char* v = std::getenv(name);
         return v != nullptr && v[0] != '\0';
     };
-    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, or SDL_VIDEODRIVER
+    if ((asked == nullptr || asked[0] == '\0') && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
         return Fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail(std::string("no display: ") + SDL_GetError());

@@ -615,7 +615,7 @@ std::string BextBody(const std::string& description) {
     return b;
 }
 
-struct WaveSpec {
+struct WaveLayout {
     const char* file;
     uint16_t channels;
     uint32_t rate;
@@ -624,23 +624,23 @@ struct WaveSpec {
     const char* description;
 };
 
-std::string WaveFile(const WaveSpec& spec, const std::vector<double>& mono) {
+std::string WaveFile(const WaveLayout& layout, const std::vector<double>& mono) {
     std::string data;
     for (double v : mono) {
         const int16_t q = static_cast<int16_t>(std::lrint(std::clamp(v, -1.0, 1.0) * 32767.0));
-        for (int c = 0; c < spec.channels; ++c) PutLe(data, static_cast<uint16_t>(q), 2);
+        for (int c = 0; c < layout.channels; ++c) PutLe(data, static_cast<uint16_t>(q), 2);
     }
     std::string body = "WAVE";
     body += "fmt ";
     PutLe(body, 16, 4);
     PutLe(body, 1, 2);
-    PutLe(body, spec.channels, 2);
-    PutLe(body, spec.rate, 4);
-    PutLe(body, spec.rate * spec.channels * 2, 4);
-    PutLe(body, spec.channels * 2, 2);
+    PutLe(body, layout.channels, 2);
+    PutLe(body, layout.rate, 4);
+    PutLe(body, layout.rate * layout.channels * 2, 4);
+    PutLe(body, layout.channels * 2, 2);
     PutLe(body, 16, 2);
-    if (spec.extraChunks) {
-        const std::string bext = BextBody(spec.description);
+    if (layout.extraChunks) {
+        const std::string bext = BextBody(layout.description);
         body += "bext";
         PutLe(body, static_cast<uint32_t>(bext.size()), 4);
         body += bext;
@@ -663,7 +663,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(f);
 }
 
-const WaveSpec SPECS[] = {
+const WaveLayout SPECS[] = {
     {"bang.wav", 1, 44100, 17604, false, "Velmarond: a pellet hits the ground"},
     {"barrier.wav", 2, 22050, 176400, false, "Velmarond: DESTROY THESE BARRIERS"},
     {"enter.wav", 1, 32000, 4608000, true, "Velmarond: background track"},
@@ -695,10 +695,10 @@ int main(int argc, char** argv) {
     const std::string tempPath = tempName;
 
     int failures = 0;
-    for (const WaveSpec& spec : SPECS) {
-        const size_t frames = spec.dataBytes / (2u * spec.channels);
-        const int rate = static_cast<int>(spec.rate);
-        const std::string file = spec.file;
+    for (const WaveLayout& layout : SPECS) {
+        const size_t frames = layout.dataBytes / (2u * layout.channels);
+        const int rate = static_cast<int>(layout.rate);
+        const std::string file = layout.file;
         std::vector<double> mono;
         if (file == "bang.wav")
             mono = Bang(rate, frames);
@@ -715,7 +715,7 @@ int main(int argc, char** argv) {
         else {
             // The description holds the words of the line after its prefix.
             const std::string text =
-                std::string(spec.description).substr(std::strlen("Velmarond: "));
+                std::string(layout.description).substr(std::strlen("Velmarond: "));
             mono = VoiceLine(text, rate, frames, tempPath);
             if (mono.empty()) {
                 std::fprintf(stderr, "make-sounds: espeak-ng could not speak \"%s\"\n",
@@ -725,13 +725,13 @@ int main(int argc, char** argv) {
             }
         }
         if (mono.size() != frames) {
-            std::fprintf(stderr, "make-sounds: %s came out %zu frames, not %zu\n", spec.file,
+            std::fprintf(stderr, "make-sounds: %s came out %zu frames, not %zu\n", layout.file,
                          mono.size(), frames);
             ++failures;
             continue;
         }
         const std::string path = outDir + "/" + file;
-        if (!WriteFile(path, WaveFile(spec, mono))) {
+        if (!WriteFile(path, WaveFile(layout, mono))) {
             std::fprintf(stderr, "make-sounds: cannot write %s\n", path.c_str());
             ++failures;
         }
