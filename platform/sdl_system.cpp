@@ -123,6 +123,11 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
         return Fail("no display: SDL's video driver is " +
                     (driverName.empty() ? std::string("missing") : "\"" + driverName + "\""));
 
+    // On Mesa's software renderer a thread per core buys almost no speed for
+    // this picture (3.5 ms against 3.7 ms a frame) and costs more than half a
+    // core in hand-offs; two threads keep the frame well inside its 24 ms.
+    // A value the user set stands, and a GPU driver never reads it.
+    setenv("LP_NUM_THREADS", "2", 0);
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "flow/world.h"
+#include "platform/gl_executor.h"
 #include "platform/offscreen_gl.h"
 #include "platform/png_image.h"
 #include "platform/sound.h"
@@ -24,17 +25,20 @@ double MicrosSince(Clock::time_point t0) {
 }
 
 // Times the executor it wraps, so that logic and rendering are measured apart.
+// The renderer works on after its calls return: the time counts until it has
+// finished the frame.
 class TimingExecutor : public platform::FrameExecutor {
 public:
-    TimingExecutor(platform::FrameExecutor* inner, double* micros) : inner_(inner), micros_(micros) {}
+    TimingExecutor(platform::GlExecutor* inner, double* micros) : inner_(inner), micros_(micros) {}
     void Execute(const platform::FrameRecord& frame) override {
         const auto t0 = Clock::now();
         inner_->Execute(frame);
+        inner_->Finish();
         *micros_ = MicrosSince(t0);
     }
 
 private:
-    platform::FrameExecutor* inner_;
+    platform::GlExecutor* inner_;
     double* micros_;
 };
 
