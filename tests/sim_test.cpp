@@ -2,11 +2,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/sim/input_script.h"
 
@@ -143,4 +146,121 @@ TEST(Sim, ArenaJsonIsTheSameForASeedAndDiffersBetweenSeeds) {
     const std::string w = a.substr(walls);
     EXPECT_EQ(std::count(h.begin(), h.end(), ','), 8385);  // 8384 inside, one after ']'
     EXPECT_EQ(std::count(w.begin(), w.end(), ','), 560);
+}
+
+namespace {
+
+// One dump line per frame; picks a number or a string out of one.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+}
+
+double Number(const std::string& line, const std::string& key, size_t from = 0) {
+    const size_t at = line.find("\"" + key + "\":", from);
+    if (at == std::string::npos) return NAN;
+    return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+}
+
+std::string After(const std::string& line, const std::string& key) {
+    const size_t at = line.find("\"" + key + "\":");
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+std::vector<int16_t> WavSamples(const std::string& bytes) {
+    // The harness writes a 44-byte header, then 16-bit stereo samples.
+    std::vector<int16_t> s((bytes.size() - 44) / 2);
+    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    return s;
+}
+
+double Rms(const std::vector<int16_t>& a, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(a[i]) * a[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+}  // namespace
+
+// A scenario through the harness: a seed, a script, then the dump read frame by frame.
+TEST(SimScenario, IntroWelcomeAndTheFirstObjectives) {
+    TempDir dir;
+    std::ofstream(dir / "s.txt") << "1-299 nofocus\n300 place=64,33\n";
+    ASSERT_EQ(Sim("--seed 31 --frames 1000 --input " + (dir / "s.txt").string() + " --dump " +
+                  (dir / "d.jsonl").string())
+                  .status,
+              0);
+    const std::vector<std::string> f = Lines(Slurp(dir / "d.jsonl"));
+    ASSERT_EQ(f.size(), 1000u);
+    auto at = [&](int frame) -> const std::string& { return f[frame - 1]; };
+    auto playerY = [&](int frame) { return Number(After(at(frame), "player"), "y"); };
+    // The eye sinks one unit a frame; pitch nearly straight down, then level by frame 300.
+    EXPECT_NEAR(playerY(1) - playerY(250), 249, 1e-3);
+    EXPECT_NEAR(playerY(250) - playerY(251), 1, 1e-3);
+    EXPECT_FLOAT_EQ(Number(After(at(250), "player"), "pitch"), -1.5607964f);
+    EXPECT_FLOAT_EQ(Number(After(at(251), "player"), "pitch"),
+                    static_cast<float>(49 / 50.0 * -1.5707963705062866));
+    EXPECT_EQ(Number(at(299), "gameState"), 0);
+    // Standing at the guide when the descent ends: welcomed on frame 300.
+    EXPECT_EQ(Number(at(300), "gameState"), 2);
+    EXPECT_EQ(Number(at(300), "phaseStartFrame"), 300);
+    EXPECT_NE(at(300).find("\"text\":\"WELCOME TO VELMAROND\""), std::string::npos);
+    EXPECT_NE(at(300).find("\"sounds\":[\"Welcome\"]"), std::string::npos);
+    // All fifteen pellets have left the guide.
+    std::string pellets = After(at(300), "pellets");
+    pellets = pellets.substr(0, pellets.find(']'));
+    size_t returning = 0;
+    for (size_t p = pellets.find("\"state\":-2"); p != std::string::npos;
+         p = pellets.find("\"state\":-2", p + 1))
+        ++returning;
+    EXPECT_EQ(returning, 15u);
+    struct Objective {
+        int frame;
+        const char* text;
+        const char* sound;
+        int talk;
+    } objectives[] = {{500, "GRAB THE PELLETS", "Pellets", 32},
+                      {700, "DESTROY THESE BARRIERS", "Barrier", 42},
+                      {900, "SHOOT THE PTERODACTYLS", "Ptero", 42}};
+    for (const Objective& o : objectives) {
+        EXPECT_NE(at(o.frame).find(std::string("\"text\":\"") + o.text + "\""), std::string::npos)
+            << o.frame;
+        EXPECT_NE(at(o.frame).find(std::string("\"sounds\":[\"") + o.sound + "\"]"),
+                  std::string::npos)
+            << o.frame;
+        EXPECT_EQ(Number(at(o.frame), "guideTalkFrames"), o.talk) << o.frame;
+        EXPECT_NE(at(o.frame - 1).find("\"sounds\":[]"), std::string::npos) << o.frame - 1;
+    }
+}
+
+// The mixed sound of a game: silence before frame 5, the looping track from
+// it, and the welcome line over the track when the player reaches the guide.
+TEST(SimScenario, AudioOfAGameWithTheWelcome) {
+    TempDir dir;
+    std::ofstream(dir / "welcome.txt") << "1-299 nofocus\n300 place=64,33\n";
+    std::ofstream(dir / "away.txt") << "1-299 nofocus\n";
+    for (const char* name : {"welcome", "away"})
+        ASSERT_EQ(Sim("--seed 8 --frames 420 --input " + (dir / (std::string(name) + ".txt")).string() +
+                      " --audio " + (dir / (std::string(name) + ".wav")).string())
+                      .status,
+                  0);
+    const std::vector<int16_t> w = WavSamples(Slurp(dir / "welcome.wav"));
+    const std::vector<int16_t> a = WavSamples(Slurp(dir / "away.wav"));
+    ASSERT_EQ(w.size(), a.size());
+    ASSERT_EQ(w.size(), 2u * (420 * 44100 * 24 / 1000));
+    // Where the sound of a frame ends: whole stereo sample frames, 24 ms a frame.
+    auto sample = [](int frame) { return 2 * (static_cast<size_t>(frame) * 44100 * 24 / 1000); };
+    // Frames 1 to 4 are silent; the track starts with frame 5.
+    EXPECT_EQ(Rms(w, 0, sample(4)), 0.0);
+    EXPECT_GT(Rms(w, sample(5), sample(100)), 500.0);
+    // Until frame 300 both games sound the same; the difference after it is the
+    // welcome line, loud against the track.
+    std::vector<int16_t> diff(w.size());
+    for (size_t i = 0; i < w.size(); ++i) diff[i] = static_cast<int16_t>((w[i] - a[i]) / 2);
+    EXPECT_EQ(Rms(diff, 0, sample(299)), 0.0);
+    const double voice = Rms(diff, sample(300), sample(383));
+    EXPECT_GT(voice, 0.25 * Rms(a, sample(300), sample(383))) << "the welcome line is not audible";
+    EXPECT_EQ(Rms(diff, sample(390), sample(420)), 0.0) << "the line lasts two seconds";
 }
