@@ -10,19 +10,7 @@ using platform::RenderState;
 Debris::Debris(platform::Device* device, float scale)
     : GameObject(device, 0, 0, 0, 0), scale(scale) {
     active = 0;
-    vertexBuffer = device->CreateVertexBuffer(sizeof tetrahedronVertices, platform::USAGE_WRITEONLY,
-                                              platform::FVF_XYZ, platform::POOL_DEFAULT);
-    indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices, platform::USAGE_WRITEONLY,
-                                            platform::FMT_INDEX16, platform::POOL_DEFAULT);
-    void* data = nullptr;
-    if (vertexBuffer->Lock(0, sizeof tetrahedronVertices, &data, 0)) {
-        std::memcpy(data, tetrahedronVertices, sizeof tetrahedronVertices);
-        vertexBuffer->Unlock();
-    }
-    if (indexBuffer->Lock(0, sizeof tetrahedronIndices, &data, 0)) {
-        std::memcpy(data, tetrahedronIndices, sizeof tetrahedronIndices);
-        indexBuffer->Unlock();
-    }
+    CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);
 }
 
 // Called for every fragment, in order, when a pterodactyl is shot: it starts

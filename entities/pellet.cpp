@@ -14,19 +14,7 @@ Pellet::Pellet(platform::Device* device, float x, float y, float z, float headin
     : GameObject(device, x, y, z, heading) {
     homingDistance = 0;
     state = -3;
-    vertexBuffer = device->CreateVertexBuffer(sizeof tetrahedronVertices, platform::USAGE_WRITEONLY,
-                                              platform::FVF_XYZ, platform::POOL_DEFAULT);
-    indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices, platform::USAGE_WRITEONLY,
-                                            platform::FMT_INDEX16, platform::POOL_DEFAULT);
-    void* data = nullptr;
-    if (vertexBuffer->Lock(0, sizeof tetrahedronVertices, &data, 0)) {
-        std::memcpy(data, tetrahedronVertices, sizeof tetrahedronVertices);
-        vertexBuffer->Unlock();
-    }
-    if (indexBuffer->Lock(0, sizeof tetrahedronIndices, &data, 0)) {
-        std::memcpy(data, tetrahedronIndices, sizeof tetrahedronIndices);
-        indexBuffer->Unlock();
-    }
+    CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);
 }
 
 // Called by the frame function once a tick for each pellet in order, after

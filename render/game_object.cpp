@@ -1,6 +1,7 @@
 #include "render/game_object.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "flow/world.h"
 
@@ -69,4 +70,23 @@ void InitTetrahedron() {
     tetrahedronVertices[1] = {0.0f, 0.0f, std::sin(a1)};
     tetrahedronVertices[2] = {std::cos(a2), 0.0f, std::sin(a2)};
     tetrahedronVertices[3] = {0.0f, 2.0f, 0.0f};
+}
+
+void CreateTetrahedronBuffers(platform::Device* device,
+                              std::unique_ptr<platform::VertexBuffer>* vertexBuffer,
+                              std::unique_ptr<platform::IndexBuffer>* indexBuffer) {
+    *vertexBuffer =
+        device->CreateVertexBuffer(sizeof tetrahedronVertices, platform::USAGE_WRITEONLY,
+                                   platform::FVF_XYZ, platform::POOL_DEFAULT);
+    *indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices, platform::USAGE_WRITEONLY,
+                                             platform::FMT_INDEX16, platform::POOL_DEFAULT);
+    void* data = nullptr;
+    if ((*vertexBuffer)->Lock(0, sizeof tetrahedronVertices, &data, 0)) {
+        std::memcpy(data, tetrahedronVertices, sizeof tetrahedronVertices);
+        (*vertexBuffer)->Unlock();
+    }
+    if ((*indexBuffer)->Lock(0, sizeof tetrahedronIndices, &data, 0)) {
+        std::memcpy(data, tetrahedronIndices, sizeof tetrahedronIndices);
+        (*indexBuffer)->Unlock();
+    }
 }

@@ -44,3 +44,8 @@ extern ArenaVertex tetrahedronVertices[4];
 extern const uint16_t tetrahedronIndices[12];
 // Fills the base corners' sines and cosines; runs once when the program starts.
 void InitTetrahedron();
+// A vertex and an index buffer of one's own holding the tetrahedron, each
+// locked whole once and filled (the pyramid, each pellet, each debris shard).
+void CreateTetrahedronBuffers(platform::Device* device,
+                              std::unique_ptr<platform::VertexBuffer>* vertexBuffer,
+                              std::unique_ptr<platform::IndexBuffer>* indexBuffer);

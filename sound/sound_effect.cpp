@@ -13,13 +13,6 @@ using platform::SoundDevice;
 
 namespace {
 
-void DebugOutput(const char* text) {
-    platform::System* system = TheWorld().system;
-    if (system != nullptr)
-        system->DebugOutput(text);
-    else
-        std::fputs(text, stderr);
-}
 
 uint16_t ReadLe16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -79,7 +72,7 @@ SoundEffect* CreateSoundEffect(SoundDevice* directSound, const char* name, int32
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     if (!LoadWaveResource(nullptr, name, &format, &data, &size)) {
-        DebugOutput("PROBLEMA COM O UNISGNED\n");
+        WriteDebugOutput("PROBLEMA COM O UNISGNED\n");
         return nullptr;
     }
     if (copies < 1) copies = 1;

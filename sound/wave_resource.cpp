@@ -6,15 +6,16 @@
 #include "flow/world.h"
 #include "platform/resources.h"
 
-namespace {
-
-void DebugOutput(const char* text) {
+void WriteDebugOutput(const char* text) {
     platform::System* system = TheWorld().system;
     if (system != nullptr)
         system->DebugOutput(text);
     else
         std::fputs(text, stderr);
 }
+
+namespace {
+
 
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -33,7 +34,7 @@ int ParseWaveResource(const uint8_t* bytes, size_t available, const uint8_t** fo
     auto failed = [&] {
         if (dataOut) *dataOut = nullptr;
         if (sizeOut) *sizeOut = 0;
-        DebugOutput("Erro no parse do RESOURCE");
+        WriteDebugOutput("Erro no parse do RESOURCE");
         return 0;
     };
 
@@ -81,21 +82,21 @@ int LoadWaveResource(const void* /*module: always the program itself*/, const ch
 
     const platform::Resource* found = platform::FindResource(name, "WAV");
     if (found == nullptr) {
-        DebugOutput("Erro no FindResource");
+        WriteDebugOutput("Erro no FindResource");
         return 0;
     }
     const platform::Resource* loaded = platform::LoadResource(found);
     if (loaded == nullptr) {
-        DebugOutput("Erro no LoadResource");
+        WriteDebugOutput("Erro no LoadResource");
         return 0;
     }
     const uint8_t* bytes = platform::LockResource(loaded);
     if (bytes == nullptr) {
-        DebugOutput("Erro no LockResource");
+        WriteDebugOutput("Erro no LockResource");
         return 0;
     }
     if (!ParseWaveResource(bytes, loaded->size, formatOut, dataOut, sizeOut)) {
-        DebugOutput("Erro no ParseWaveResource");
+        WriteDebugOutput("Erro no ParseWaveResource");
         return 0;
     }
     return 1;
