@@ -2,249 +2,155 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "flow/world.h"
 
 namespace {
 
-// 9 significant digits read back to the same float; JSON has no NaN.
-void Num(std::string& out, float v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
+// Writes one JSON object: numbers with 9 significant digits (they read back to
+// the same float; JSON has no NaN, so a non-finite value is null), commas where
+// they belong.
+class Json {
+public:
+    Json& Key(const char* key) {
+        Comma();
+        out_ += '"';
+        out_ += key;
+        out_ += "\":";
+        fresh_ = true;
+        return *this;
     }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    out += buf;
-}
-
-void Int(std::string& out, int64_t v) { out += std::to_string(v); }
-
-void Key(std::string& out, const char* key) {
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-void Str(std::string& out, const char* s, size_t n) {
-    out += '"';
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
+    Json& Num(float v) {
+        Comma();
+        if (!std::isfinite(v)) {
+            out_ += "null";
         } else {
-            out += static_cast<char>(c);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+            out_ += buf;
         }
+        return *this;
     }
-    out += '"';
-}
+    Json& Int(int64_t v) {
+        Comma();
+        out_ += std::to_string(v);
+        return *this;
+    }
+    Json& Str(const char* s, size_t n) {
+        Comma();
+        out_ += '"';
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c == '"' || c == '\\') {
+                out_ += '\\';
+                out_ += static_cast<char>(c);
+            } else if (c < 0x20 || c >= 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out_ += buf;
+            } else {
+                out_ += static_cast<char>(c);
+            }
+        }
+        out_ += '"';
+        return *this;
+    }
+    Json& Open(char bracket) {
+        Comma();
+        out_ += bracket;
+        fresh_ = true;
+        return *this;
+    }
+    Json& Close(char bracket) {
+        out_ += bracket;
+        fresh_ = false;
+        return *this;
+    }
+    Json& Field(const char* key, float v) { return Key(key).Num(v); }
+    Json& Field(const char* key, int64_t v) { return Key(key).Int(v); }
+    Json& Position(const GameObject& o) { return Field("x", o.x).Field("y", o.y).Field("z", o.z); }
+    std::string Line() const { return out_ + "\n"; }
 
-void Position(std::string& out, const GameObject& o, bool withHeading) {
-    Key(out, "x");
-    Num(out, o.x);
-    out += ',';
-    Key(out, "y");
-    Num(out, o.y);
-    out += ',';
-    Key(out, "z");
-    Num(out, o.z);
-    if (withHeading) {
-        out += ',';
-        Key(out, "heading");
-        Num(out, o.heading);
+private:
+    void Comma() {
+        if (!fresh_) out_ += ',';
+        fresh_ = false;
     }
-}
+    std::string out_;
+    bool fresh_ = true;
+};
 
 }  // namespace
 
 std::string ArenaJson(uint32_t seed) {
     const Arena& a = TheWorld().arena;
-    std::string out = "{";
-    Key(out, "seed");
-    Int(out, seed);
-    out += ',';
-    Key(out, "arenaSize");
-    Int(out, arenaSize);
-    out += ',';
-    Key(out, "plateauHeight");
-    Num(out, a.plateauHeight);
-    out += ',';
-    Key(out, "heights");
-    out += '[';
-    for (size_t i = 0; i < a.terrainVertices.size(); ++i) {
-        if (i) out += ',';
-        Num(out, a.terrainVertices[i].y);
-    }
-    out += "],";
-    Key(out, "wallDirections");
-    out += '[';
-    for (size_t i = 0; i < a.wallDirections.size(); ++i) {
-        if (i) out += ',';
-        Int(out, a.wallDirections[i]);
-    }
-    out += "]}\n";
-    return out;
+    Json j;
+    j.Open('{').Field("seed", int64_t{seed}).Field("arenaSize", int64_t{arenaSize});
+    j.Field("plateauHeight", a.plateauHeight);
+    j.Key("heights").Open('[');
+    for (const ArenaVertex& v : a.terrainVertices) j.Num(v.y);
+    j.Close(']').Key("wallDirections").Open('[');
+    for (int32_t d : a.wallDirections) j.Int(d);
+    j.Close(']').Close('}');
+    return j.Line();
 }
 
 std::string FrameJson(const platform::FrameRecord& frame) {
     const World& w = TheWorld();
-    std::string out = "{";
-    Key(out, "frame");
-    Int(out, w.frameCount);
-    out += ',';
-    Key(out, "gameState");
-    Int(out, w.gameState);
-    out += ',';
-    Key(out, "phaseStartFrame");
-    Int(out, w.phaseStartFrame);
-    out += ',';
-    Key(out, "selectedPterodactyl");
-    Int(out, w.selectedPterodactyl);
-    out += ',';
-    Key(out, "guideTalkFrames");
-    Int(out, w.guideTalkFrames);
-
+    Json j;
+    j.Open('{').Field("frame", int64_t{w.frameCount}).Field("gameState", int64_t{w.gameState});
+    j.Field("phaseStartFrame", int64_t{w.phaseStartFrame});
+    j.Field("selectedPterodactyl", int64_t{w.selectedPterodactyl});
+    j.Field("guideTalkFrames", int64_t{w.guideTalkFrames});
     if (w.player) {
         const Player& p = *w.player;
-        out += ',';
-        Key(out, "player");
-        out += '{';
-        Key(out, "x");
-        Num(out, p.x);
-        out += ',';
-        Key(out, "y");
-        Num(out, p.y);
-        out += ',';
-        Key(out, "z");
-        Num(out, p.z);
-        out += ',';
-        Key(out, "pitch");
-        Num(out, p.pitch);
-        out += ',';
-        Key(out, "yaw");
-        Num(out, p.yaw);
-        out += ',';
-        Key(out, "pelletSlots");
-        out += '[';
-        for (int i = 0; i < 3; ++i) {
-            if (i) out += ',';
-            Int(out, p.pelletSlots[i]);
-        }
-        out += "]}";
+        j.Key("player").Open('{').Field("x", p.x).Field("y", p.y).Field("z", p.z);
+        j.Field("pitch", p.pitch).Field("yaw", p.yaw).Key("pelletSlots").Open('[');
+        for (int32_t s : p.pelletSlots) j.Int(s);
+        j.Close(']').Close('}');
     }
-    if (w.guide) {
-        out += ',';
-        Key(out, "guide");
-        out += '{';
-        Position(out, *w.guide, true);
-        out += '}';
-    }
-    if (w.pyramid) {
-        out += ',';
-        Key(out, "pyramid");
-        out += '{';
-        Key(out, "y");
-        Num(out, w.pyramid->y);
-        out += '}';
-    }
+    if (w.guide)
+        j.Key("guide").Open('{').Position(*w.guide).Field("heading", w.guide->heading).Close('}');
+    if (w.pyramid) j.Key("pyramid").Open('{').Field("y", w.pyramid->y).Close('}');
     if (!w.pterodactyls.empty()) {
-        out += ',';
-        Key(out, "pterodactyls");
-        out += '[';
-        for (size_t i = 0; i < w.pterodactyls.size(); ++i) {
-            const Pterodactyl& p = w.pterodactyls[i];
-            if (i) out += ',';
-            out += '{';
-            Key(out, "alive");
-            Int(out, p.alive);
-            out += ',';
-            Position(out, p, true);
-            out += ',';
-            Key(out, "targetX");
-            Num(out, p.targetX);
-            out += ',';
-            Key(out, "targetZ");
-            Num(out, p.targetZ);
-            out += '}';
+        j.Key("pterodactyls").Open('[');
+        for (const Pterodactyl& p : w.pterodactyls) {
+            j.Open('{').Field("alive", int64_t{p.alive}).Position(p).Field("heading", p.heading);
+            j.Field("targetX", p.targetX).Field("targetZ", p.targetZ).Close('}');
         }
-        out += ']';
+        j.Close(']');
     }
     if (!w.barriers.empty()) {
-        out += ',';
-        Key(out, "barriers");
-        out += '[';
-        for (size_t i = 0; i < w.barriers.size(); ++i) {
-            const Barrier& b = w.barriers[i];
-            if (i) out += ',';
-            out += '{';
-            Key(out, "raised");
-            Int(out, b.raised);
-            out += ',';
-            Key(out, "riseOffset");
-            Num(out, b.riseOffset);
-            out += ',';
-            Position(out, b, true);
-            out += '}';
+        j.Key("barriers").Open('[');
+        for (const Barrier& b : w.barriers) {
+            j.Open('{').Field("raised", int64_t{b.raised}).Field("riseOffset", b.riseOffset);
+            j.Position(b).Field("heading", b.heading).Close('}');
         }
-        out += ']';
+        j.Close(']');
     }
-    if (w.carriedBarrier) {
-        out += ',';
-        Key(out, "carriedBarrier");
-        out += '{';
-        Position(out, *w.carriedBarrier, false);
-        out += '}';
-    }
+    if (w.carriedBarrier) j.Key("carriedBarrier").Open('{').Position(*w.carriedBarrier).Close('}');
     if (!w.pellets.empty()) {
-        out += ',';
-        Key(out, "pellets");
-        out += '[';
-        for (size_t i = 0; i < w.pellets.size(); ++i) {
-            const Pellet& p = w.pellets[i];
-            if (i) out += ',';
-            out += '{';
-            Key(out, "state");
-            Int(out, p.state);
-            out += ',';
-            Position(out, p, false);
-            out += '}';
-        }
-        out += ']';
+        j.Key("pellets").Open('[');
+        for (const Pellet& p : w.pellets)
+            j.Open('{').Field("state", int64_t{p.state}).Position(p).Close('}');
+        j.Close(']');
     }
     if (!w.debris.empty()) {
-        int active = 0;
+        int64_t active = 0;
         for (const Debris& d : w.debris) active += d.active ? 1 : 0;
-        out += ',';
-        Key(out, "debrisActive");
-        Int(out, active);
+        j.Field("debrisActive", active);
     }
     if (w.font) {
         const MessageLine& m = w.messageLine;
-        out += ',';
-        Key(out, "message");
-        out += '{';
-        Key(out, "text");
         const int32_t n = m.length < 0 ? 0 : (m.length > 30 ? 30 : m.length);
-        Str(out, m.text, static_cast<size_t>(n));
-        out += ',';
-        Key(out, "counter");
-        Int(out, m.counter);
-        out += '}';
+        j.Key("message").Open('{').Key("text").Str(m.text, static_cast<size_t>(n));
+        j.Field("counter", int64_t{m.counter}).Close('}');
     }
-    out += ',';
-    Key(out, "sounds");
-    out += '[';
-    for (size_t i = 0; i < w.soundStarts.size(); ++i) {
-        if (i) out += ',';
-        Str(out, w.soundStarts[i], std::char_traits<char>::length(w.soundStarts[i]));
-    }
-    out += "],";
-    int list = 0, strip = 0, line = 0, indexed = 0;
+    j.Key("sounds").Open('[');
+    for (const char* s : w.soundStarts) j.Str(s, std::strlen(s));
+    j.Close(']');
+    int64_t list = 0, strip = 0, line = 0, indexed = 0;
     for (const platform::DrawCall& d : frame.draws) {
         if (d.indexed)
             ++indexed;
@@ -255,19 +161,7 @@ std::string FrameJson(const platform::FrameRecord& frame) {
         else
             ++line;
     }
-    Key(out, "draws");
-    out += '{';
-    Key(out, "triangleList");
-    Int(out, list);
-    out += ',';
-    Key(out, "triangleStrip");
-    Int(out, strip);
-    out += ',';
-    Key(out, "lineStrip");
-    Int(out, line);
-    out += ',';
-    Key(out, "indexed");
-    Int(out, indexed);
-    out += "}}\n";
-    return out;
+    j.Key("draws").Open('{').Field("triangleList", list).Field("triangleStrip", strip);
+    j.Field("lineStrip", line).Field("indexed", indexed).Close('}').Close('}');
+    return j.Line();
 }
