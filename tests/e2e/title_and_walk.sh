@@ -21,16 +21,26 @@ white=$(convert "$out/title.png" -fx 'min(r,min(g,b))>0.86' -format '%[fx:int(me
 echo "white pixels on a title frame: $white"
 [ "$white" -gt 150 ] || { echo "no title on screen"; exit 1; }
 
-# After the descent (frame 300, about 7.2 s): stand still, then walk.
-sleep 6.5
+# After the descent (frame 300, about 7.2 s at full speed, later on a slow
+# machine) the ground stands still while nothing is held: wait for that.
 lower() { import -window root -gravity south -crop 100%x50%+0+0 +repage "$1"; }
-lower "$out/a.png"; sleep 1; lower "$out/b.png"
+changed() {
+  local n
+  n=$(compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 || true)
+  echo "${n%%[. ]*}"
+}
+sleep 5
+still=""
+for _ in $(seq 1 60); do
+  lower "$out/a.png"; sleep 1; lower "$out/b.png"
+  still=$(changed "$out/a.png" "$out/b.png")
+  [ "$still" -lt 2000 ] && break
+done
 xdotool keydown Up; sleep 1; xdotool keyup Up
 lower "$out/c.png"
-still=$(compare -metric AE -fuzz 2% "$out/a.png" "$out/b.png" null: 2>&1 || true)
-walked=$(compare -metric AE -fuzz 2% "$out/b.png" "$out/c.png" null: 2>&1 || true)
+walked=$(changed "$out/b.png" "$out/c.png")
 echo "ground pixels changed standing still: $still, walking: $walked"
-[ "${walked%.*}" -gt $(( ${still%.*} + 5000 )) ] || { echo "walking did not change the picture"; cat "$out/stderr"; exit 1; }
+[ "$walked" -gt $(( still + 5000 )) ] || { echo "walking did not change the picture"; cat "$out/stderr"; exit 1; }
 
 hold_escape
 wait_exit "$pid" 10
