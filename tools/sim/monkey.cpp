@@ -88,7 +88,7 @@ FrameInput Monkey::Next() {
         }
         // The maze defeats a walker that only heads straight for its goal: now
         // and then the monkey is put next to it, as a scenario's place= does.
-        if (Draw(toGuide && armed ? 40 : 250) == 0 && w.gameState >= 1)
+        if (Draw(toGuide && !armed ? 250 : 40) == 0 && w.gameState >= 1)
             in.place = {toGuide ? gx - 7 : gx, gz};
         in.mouseDx = static_cast<int>(std::lround(-diff * 180.0 * 0.5));
         in.mouseDy = static_cast<int>(std::lround((p.pitch - wantPitch) * 180.0 * 0.5));
@@ -155,6 +155,8 @@ std::string CheckInvariants(InvariantState& s) {
             }
         }
     }
+    if (w.gameState >= 0 && w.gameState < 4 && s.stateFrames[w.gameState] == 0)
+        s.stateFrames[w.gameState] = w.frameCount;
     s.first = false;
     s.lastGameState = w.gameState;
     s.lastPyramidY = w.pyramid->y;

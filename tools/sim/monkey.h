@@ -34,7 +34,8 @@ struct InvariantState {
     bool first = true;
     int64_t wallCrossings = 0;
     float lastX = 0, lastZ = 0;
-    bool placed = false;  // the frame began with a scenario placement: no step to check
+    bool placed = false;
+    int32_t stateFrames[4] = {0, 0, 0, 0};  // the frame each game state was entered  // the frame began with a scenario placement: no step to check
 };
 
 // Empty when every promise holds after this frame, else what broke.

@@ -323,9 +323,12 @@ int RunSim(int argc, char** argv) {
     }
     if (dump) std::fclose(dump);
     if (opts.monkeySeed)
-        std::printf("monkey %u: %d frames, game state %d, wall crossings %lld\n", *opts.monkeySeed,
-                    TheWorld().frameCount, TheWorld().gameState,
-                    static_cast<long long>(invariants.wallCrossings));
+        std::printf(
+            "monkey %u: %d frames, game state %d (states 1, 2, 3 from frames %d, %d, %d), wall "
+            "crossings %lld\n",
+            *opts.monkeySeed, TheWorld().frameCount, TheWorld().gameState,
+            invariants.stateFrames[1], invariants.stateFrames[2], invariants.stateFrames[3],
+            static_cast<long long>(invariants.wallCrossings));
     if (!audioFile.empty() && !WriteFile(audioFile, WavBytes(audio))) {
         std::fprintf(stderr, "velmarond-sim: cannot write %s\n", audioFile.c_str());
         status = 1;
