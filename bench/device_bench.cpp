@@ -26,7 +26,9 @@ constexpr int kSize = 129;  // lattice points per side
 constexpr int kCoarse = (kSize - 1) / 4 + 1;
 constexpr int kPanels = kCoarse * (kCoarse + 1) / 2;  // 561
 
-enum Passes { kSolid = 1, kWireframe = 2, kWalls = 4, kAll = 7 };
+// kInside: from the player's place inside the arena instead, where most of
+// the terrain is behind the eye or off to the sides.
+enum Passes { kSolid = 1, kWireframe = 2, kWalls = 4, kAll = 7, kInside = 8 };
 
 int Index(int j, int m) {
     return m * kSize - m * (m - 1) / 2 + j;
@@ -40,7 +42,7 @@ struct Arena {
     std::unique_ptr<VertexBuffer> terrain, walls;
     std::unique_ptr<IndexBuffer> indices;
     Material material{};
-    Matrix view, projection;
+    Matrix view, insideView, projection;
 
     explicit Arena(Device& device) {
         const float rowStep = std::sqrt(3.0f) / 2.0f;
@@ -92,6 +94,11 @@ struct Arena {
         const Vec3 at{eye.x + std::cos(yaw) * std::cos(pitch), eye.y + std::sin(pitch),
                       eye.z + std::sin(yaw) * std::cos(pitch)};
         view = MatrixLookAtLH(eye, at, {0, 1, 0});
+        // Two units above the ground near the middle, looking level along the
+        // lattice's rows.
+        const Vec3 player{60.0f, Height(60.0f, 50.0f) + 2.0f, 50.0f};
+        insideView =
+            MatrixLookAtLH(player, {player.x + 1.0f, player.y, player.z + 0.3f}, {0, 1, 0});
         projection = MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 2, 1.0f, 0.1f, 5000.0f);
     }
 
@@ -108,7 +115,7 @@ struct Arena {
     void Draw(Device& d, int passes) const {
         d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         d.BeginScene();
-        d.SetTransform(TransformState::View, view);
+        d.SetTransform(TransformState::View, (passes & kInside) ? insideView : view);
         d.SetTransform(TransformState::Projection, projection);
         d.SetTransform(TransformState::World, MatrixIdentity());
         d.SetMaterial(&material);
@@ -202,9 +209,11 @@ BENCHMARK(BM_RecordArenaFrame)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
-// 7: the whole frame; 1, 2, 4: the solid terrain, the wireframe terrain, the walls alone.
+// 7: the whole frame; 1, 2, 4: the solid terrain, the wireframe terrain, the walls alone;
+// 15: the whole frame from inside the arena.
 BENCHMARK(BM_RecordAndDrawArenaFrame)
     ->Arg(kAll)
+    ->Arg(kAll | kInside)
     ->Arg(kSolid)
     ->Arg(kWireframe)
     ->Arg(kWalls)

@@ -59,8 +59,9 @@ void main() { fragColour = colour; }
 )";
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-// Wireframe meshes at least this large are drawn as a list of their visible
-// edges, each once, instead of three lines for every triangle.
+// Indexed meshes at least this large are culled on the processor first, and
+// their wireframes are drawn as a list of their visible edges, each once,
+// instead of three lines for every triangle.
 constexpr uint32_t kEdgeListTriangles = 1024;
 // The smallest depth step that a 24-bit buffer keeps, as a polygon offset unit.
 constexpr float kDepthUnit = 1.0f / 16777216.0f;
@@ -120,6 +121,31 @@ struct EdgeList {
 
 struct ClipPoint {
     float x, y, z, w;
+};
+
+// Which clip planes a point lies outside of, one bit each: a triangle with
+// all three corners outside the same plane has nothing in view.
+uint8_t OutsideOf(const ClipPoint& c) {
+    return static_cast<uint8_t>((c.x < -c.w ? 1 : 0) | (c.x > c.w ? 2 : 0) | (c.y < -c.w ? 4 : 0) |
+                                (c.y > c.w ? 8 : 0) | (c.z < 0.0f ? 16 : 0) | (c.z > c.w ? 32 : 0));
+}
+
+// Twice the signed screen area of a triangle, times the product of its three
+// w: its sign tells the facing, also for corners behind the eye.
+float FacingOf(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+    return a.x * (b.y * c.w - b.w * c.y) - a.y * (b.x * c.w - b.w * c.x) +
+           a.w * (b.x * c.y - b.y * c.x);
+}
+
+// The corners of a large mesh in clip space with their outside bits, for one
+// set of matrices and one version of the vertices: the solid and the
+// wireframe draw of the terrain share them.
+struct ClipSpace {
+    uint64_t vertexId = 0, vertexVersion = ~0ull;
+    uint32_t stride = 0, first = 0, last = 0;
+    Matrix world{}, view{}, projection{};
+    std::vector<ClipPoint> points;
+    std::vector<uint8_t> outside;
 };
 
 ClipPoint Times(const ClipPoint& p, const Matrix& m) {
@@ -239,8 +265,11 @@ struct GlExecutor::Impl {
     // The edge lists, the per-frame work arrays and the stream they are drawn
     // from, with a vertex array of its own (position and depth nudge).
     std::vector<EdgeList> edgeLists;
-    std::vector<ClipPoint> clip;
+    ClipSpace clip;
     std::vector<float> slopes;  // per triangle: depth slope, or -1 when culled
+    // The triangles of a large solid draw that may show, and their stream.
+    std::vector<uint16_t> keptIndices;
+    GLuint keptIndexBuffer = 0;
     std::vector<float> edgeVertices;
     GLuint edgeVao = 0, edgeVbo = 0;
     std::vector<GLint> firsts, baseVertices;
@@ -263,6 +292,8 @@ struct GlExecutor::Impl {
     void Flush(const FrameRecord& frame);
     void DrawStripsAsList();
     const EdgeList& EdgesOf(const DrawCall& d);
+    const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
+    void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Clear(uint32_t argb);
     void SweepBuffers();
@@ -279,6 +310,7 @@ GlExecutor::Impl::~Impl() {
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
     glDeleteBuffers(1, &stripIndexBuffer);
+    glDeleteBuffers(1, &keptIndexBuffer);
     glDeleteProgram(program);
 }
 
@@ -592,9 +624,12 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         GpuBuffer* ib = Upload(*d.indices);
         if (!IndexRangeFits(*ib, *d.indices, d.startIndex, count, vertexLimit - d.startVertex))
             return;
-        if (d.fillMode == FILL_WIREFRAME && d.primitiveCount >= kEdgeListTriangles) {
+        if (d.primitiveCount >= kEdgeListTriangles) {
             Flush(frame);
-            DrawEdges(frame, d, lineOffset);
+            if (d.fillMode == FILL_WIREFRAME)
+                DrawEdges(frame, d, lineOffset);
+            else
+                DrawCulled(frame, d, vb, lineOffset);
             return;
         }
         if (batchState == nullptr) {
@@ -741,6 +776,87 @@ const EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
     return e;
 }
 
+const ClipSpace& GlExecutor::Impl::ClipOf(const FrameRecord& frame, const DrawCall& d,
+                                          uint32_t lastVertex) {
+    const Matrix& w = frame.matrices[d.world];
+    const Matrix& v = frame.matrices[d.view];
+    const Matrix& p = frame.matrices[d.projection];
+    ClipSpace& c = clip;
+    if (c.vertexId == d.vertices->Id() && c.vertexVersion == d.vertices->Version() &&
+        c.stride == d.stride && c.first <= d.startVertex && lastVertex <= c.last &&
+        !c.points.empty() && std::memcmp(&c.world, &w, sizeof w) == 0 &&
+        std::memcmp(&c.view, &v, sizeof v) == 0 && std::memcmp(&c.projection, &p, sizeof p) == 0)
+        return c;
+    c.vertexId = d.vertices->Id();
+    c.vertexVersion = d.vertices->Version();
+    c.stride = d.stride;
+    c.first = d.startVertex;
+    c.last = lastVertex;
+    c.world = w;
+    c.view = v;
+    c.projection = p;
+    const size_t n = static_cast<size_t>(lastVertex - d.startVertex) + 1;
+    c.points.resize(n);
+    c.outside.resize(n);
+    const uint8_t* bytes = d.vertices->Data() + static_cast<size_t>(d.startVertex) * d.stride;
+    for (size_t i = 0; i < n; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, bytes + i * d.stride, sizeof xyz);
+        c.points[i] = Times(Times(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p);
+        c.outside[i] = OutsideOf(c.points[i]);
+    }
+    return c;
+}
+
+// A large solid mesh without the triangles that cannot show: those wholly
+// beyond one clip plane, and, when all their corners are in front of the eye,
+// those that the culling would remove anyway. The rest go out whole and in
+// their order, so the picture is the one of the whole draw; the rasterizer is
+// spared setting up the others.
+void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb,
+                                  int8_t lineOffset) {
+    const EdgeList& e = EdgesOf(d);
+    const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
+    const ClipPoint* clipAt = cs.points.data() - cs.first;
+    const uint8_t* outside = cs.outside.data() - cs.first;
+    const bool cullCcw = d.cullMode == CULL_CCW, cullCw = d.cullMode == CULL_CW;
+    keptIndices.clear();
+    for (uint32_t t = 0; t < e.triangles; ++t) {
+        const uint32_t* corner = &e.corners[t * 3];
+        const uint8_t oa = outside[corner[0]], ob = outside[corner[1]], oc = outside[corner[2]];
+        if ((oa & ob & oc) != 0) continue;
+        if ((cullCcw || cullCw) && ((oa | ob | oc) & 16) == 0) {
+            const ClipPoint& a = clipAt[corner[0]];
+            const ClipPoint& b = clipAt[corner[1]];
+            const ClipPoint& c = clipAt[corner[2]];
+            // In front of the near plane every w is positive.
+            if (a.w > 0.0f && b.w > 0.0f && c.w > 0.0f) {
+                const float det = FacingOf(a, b, c);
+                if (cullCcw ? det > 0.0f : det < 0.0f) continue;
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            keptIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
+    }
+    if (keptIndices.empty()) return;
+    ApplyState(frame, d, lineOffset);
+    if (vb->name != arrayBuffer || d.stride != stride) {
+        glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride), nullptr);
+        arrayBuffer = vb->name;
+        stride = d.stride;
+    }
+    if (keptIndexBuffer == 0) glGenBuffers(1, &keptIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, keptIndexBuffer);
+    elementBuffer = keptIndexBuffer;
+    // A new store each time: the rasterizer may still read the last one.
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(keptIndices.size() * sizeof(uint16_t)), keptIndices.data(),
+                 GL_STREAM_DRAW);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(keptIndices.size()),
+                             GL_UNSIGNED_SHORT, nullptr, static_cast<GLint>(d.startVertex));
+}
+
 // The wireframe of a large mesh as one list of lines: every edge that borders
 // a triangle the culling keeps, drawn once, nudged in depth like the polygon
 // offset that the smaller wireframes get (the steepest depth slope of the kept
@@ -748,29 +864,31 @@ const EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
 // triangle, but half as many for the rasterizer to set up.
 void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset) {
     const EdgeList& e = EdgesOf(d);
-    const Matrix& w = frame.matrices[d.world];
-    const Matrix& v = frame.matrices[d.view];
-    const Matrix& p = frame.matrices[d.projection];
     const uint8_t* vertexBytes = d.vertices->Data();
     auto position = [&](uint32_t n) {
         float xyz[3];
         std::memcpy(xyz, vertexBytes + static_cast<size_t>(n) * d.stride, sizeof xyz);
         return ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f};
     };
-    clip.resize(static_cast<size_t>(e.lastVertex) + 1);
-    for (uint32_t n = d.startVertex; n <= e.lastVertex; ++n)
-        clip[n] = Times(Times(Times(position(n), w), v), p);
+    const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
+    const ClipPoint* clip = cs.points.data() - cs.first;
+    const uint8_t* outside = cs.outside.data() - cs.first;
 
     // Facing from the sign of the homogeneous determinant, which holds for
     // triangles reaching behind the eye too; the depth slope from the plane
-    // z = A x + B y + C w through the three corners.
+    // z = A x + B y + C w through the three corners. A triangle wholly beyond
+    // one clip plane counts as culled: its sides are out of view too.
     slopes.resize(e.triangles);
     for (uint32_t t = 0; t < e.triangles; ++t) {
-        const ClipPoint& a = clip[e.corners[t * 3]];
-        const ClipPoint& b = clip[e.corners[t * 3 + 1]];
-        const ClipPoint& c = clip[e.corners[t * 3 + 2]];
-        const float det = a.x * (b.y * c.w - b.w * c.y) - a.y * (b.x * c.w - b.w * c.x) +
-                          a.w * (b.x * c.y - b.y * c.x);
+        const uint32_t* corner = &e.corners[t * 3];
+        if ((outside[corner[0]] & outside[corner[1]] & outside[corner[2]]) != 0) {
+            slopes[t] = -1.0f;
+            continue;
+        }
+        const ClipPoint& a = clip[corner[0]];
+        const ClipPoint& b = clip[corner[1]];
+        const ClipPoint& c = clip[corner[2]];
+        const float det = FacingOf(a, b, c);
         const bool kept = d.cullMode == CULL_CCW  ? det < 0.0f
                           : d.cullMode == CULL_CW ? det > 0.0f
                                                   : true;

@@ -471,6 +471,101 @@ TEST_F(LatticeTest, LargeWireframeDrawsTheSameLinesAsItsPieces) {
               Count(Frame(1, false, CULL_CCW), 0x7D7D7D) * 99 / 100);
 }
 
+// A hilly ground around the eye, seen through a camera: part of it lies
+// behind the eye, part off to the sides and past the far plane, and the
+// triangles under the eye cross the near plane.
+class GroundTest : public GlExecutorTest {
+  protected:
+    static constexpr int kSquares = 48, kTriangles = kSquares * kSquares * 2;
+
+    void Build(float spacing) {
+        std::vector<Vec3> points;
+        const float half = kSquares * spacing / 2;
+        for (int r = 0; r <= kSquares; ++r)
+            for (int c = 0; c <= kSquares; ++c) {
+                const float x = c * spacing - half, z = r * spacing - half;
+                points.push_back({x, 1.5f * std::sin(x * 0.3f) * std::cos(z * 0.25f), z});
+            }
+        std::vector<uint16_t> indices;
+        const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
+        for (int r = 0; r < kSquares; ++r)
+            for (int c = 0; c < kSquares; ++c)
+                for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c),
+                                   at(r + 1, c + 1)})
+                    indices.push_back(i);
+        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
+                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        vb_ = buffers_.back().get();
+        void* data = nullptr;
+        ASSERT_TRUE(vb_->Lock(0, 0, &data, 0));
+        std::memcpy(data, points.data(), points.size() * 12);
+        vb_->Unlock();
+        indexBuffers_.push_back(device_->CreateIndexBuffer(
+            static_cast<uint32_t>(indices.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
+        ib_ = indexBuffers_.back().get();
+        ASSERT_TRUE(ib_->Lock(0, 0, &data, 0));
+        std::memcpy(data, indices.data(), indices.size() * 2);
+        ib_->Unlock();
+    }
+
+    void Draw(uint32_t fill, uint32_t ambient, int pieces) {
+        device_->SetRenderState(RenderState::FillMode, fill);
+        device_->SetRenderState(RenderState::Ambient, ambient);
+        device_->SetStreamSource(0, vb_, 0, 12);
+        device_->SetIndices(ib_);
+        const uint32_t each = kTriangles / pieces;
+        for (int i = 0; i < pieces; ++i)
+            device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vb_->Length() / 12,
+                                          i * each * 3, each);
+    }
+
+    // The ground in one draw, or in pieces small enough to reach the GPU
+    // as they are.
+    Picture Frame(int pieces, uint32_t cull, bool wireframe) {
+        Begin();
+        device_->SetTransform(TransformState::View,
+                              MatrixLookAtLH({3, 2.5f, -4}, {10, 0.5f, 20}, {0, 1, 0}));
+        device_->SetTransform(
+            TransformState::Projection,
+            MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 1.0f, 60.0f));
+        device_->SetRenderState(RenderState::CullMode, cull);
+        Draw(FILL_SOLID, 0xFF2F2F17, pieces);
+        if (wireframe) Draw(FILL_WIREFRAME, 0xFF7D7D7D, pieces);
+        return End();
+    }
+
+    VertexBuffer* vb_ = nullptr;
+    IndexBuffer* ib_ = nullptr;
+};
+
+TEST_F(GroundTest, LargeMeshPartlyBehindTheEyeDrawsAsItsPieces) {
+    // Fine triangles, and coarse ones that reach across the whole view.
+    for (const float spacing : {2.0f, 6.0f}) {
+        Build(spacing);
+        if (HasFatalFailure()) return;
+        for (const uint32_t cull : {CULL_CCW, CULL_CW, CULL_NONE}) {
+            SCOPED_TRACE(testing::Message() << "spacing " << spacing << " cull " << cull);
+            const Picture whole = Frame(1, cull, false);
+            const Picture pieces = Frame(8, cull, false);
+            const int faces = Count(pieces, 0x2F2F17);
+            // Ground below the horizon, background above it.
+            ASSERT_GT(faces, 20000);
+            ASSERT_GT(Count(pieces, 0x400080), 20000);
+            EXPECT_EQ(Differing(whole, pieces), 0);
+
+            // Lines a few pixels long near the eye fall on either side of
+            // their faces' depth drawn once or twice: only the fine ground is
+            // compared line for line.
+            if (spacing > 2.0f) continue;
+            const Picture wholeLines = Frame(1, cull, true);
+            const Picture pieceLines = Frame(8, cull, true);
+            const int lit = Count(pieceLines, 0x7D7D7D);
+            ASSERT_GT(lit, 2000);
+            EXPECT_LT(Differing(wholeLines, pieceLines), lit / 100);
+        }
+    }
+}
+
 TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
     // 561 panels in a grid, like the walls, with colour changes breaking the
     // runs now and then: every panel must come out in its own colour.
