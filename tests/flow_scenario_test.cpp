@@ -23,6 +23,14 @@ void StandAtGuide(World& w) {
     w.player->z = 33;
 }
 
+// Runs the intro with the player standing at the guide, welcomed on frame 300.
+void WelcomeOnFrame300(StartedGame& g) {
+    g.RunTo(299);
+    StandAtGuide(g.world());
+    g.RunFrames(1);
+    ASSERT_EQ(g.world().gameState, 2);
+}
+
 }  // namespace
 
 TEST(Flow, IntroDescentSinksTheEyeAndTiltsItUp) {
@@ -109,10 +117,7 @@ TEST(Flow, WelcomeThenObjectivesEvery600Frames) {
 TEST(Flow, SelectionOnMultiplesOf350AndReturnOnFrames70Mod1000) {
     StartedGame g(14);
     World& w = g.world();
-    g.RunTo(299);
-    StandAtGuide(w);
-    g.RunFrames(1);
-    ASSERT_EQ(w.gameState, 2);
+    WelcomeOnFrame300(g);
     // Walk away, so that the player is not in the way.
     w.player->x = 20;
     w.player->z = 10;
@@ -137,10 +142,7 @@ TEST(Flow, SelectionOnMultiplesOf350AndReturnOnFrames70Mod1000) {
 TEST(Flow, LastBarrierDownBlowsTheWallsAwayAndRaisesThePyramid) {
     StartedGame g(15);
     World& w = g.world();
-    g.RunTo(299);
-    StandAtGuide(w);
-    g.RunFrames(1);
-    ASSERT_EQ(w.gameState, 2);
+    WelcomeOnFrame300(g);
     g.RunFrames(10);
     for (Barrier& b : w.barriers) b.raised = 0;
     const int down = w.frameCount;

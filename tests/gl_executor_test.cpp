@@ -134,6 +134,24 @@ class GlExecutorTest : public ::testing::Test {
         return p;
     }
 
+    // A position-only mesh in buffers the fixture keeps for the test.
+    void UploadMesh(const std::vector<Vec3>& points, const std::vector<uint16_t>& indices,
+                    VertexBuffer** vb, IndexBuffer** ib) {
+        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
+                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        *vb = buffers_.back().get();
+        void* data = nullptr;
+        ASSERT_TRUE((*vb)->Lock(0, 0, &data, 0));
+        std::memcpy(data, points.data(), points.size() * 12);
+        (*vb)->Unlock();
+        indexBuffers_.push_back(device_->CreateIndexBuffer(
+            static_cast<uint32_t>(indices.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
+        *ib = indexBuffers_.back().get();
+        ASSERT_TRUE((*ib)->Lock(0, 0, &data, 0));
+        std::memcpy(data, indices.data(), indices.size() * 2);
+        (*ib)->Unlock();
+    }
+
     static OffscreenGl* gl_;
     static std::string error_;
     std::unique_ptr<Device> device_;
@@ -409,19 +427,7 @@ class LatticeTest : public GlExecutorTest {
                 }
                 indices.insert(indices.end(), t, t + 6);
             }
-        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
-                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
-        vb_ = buffers_.back().get();
-        void* data = nullptr;
-        ASSERT_TRUE(vb_->Lock(0, 0, &data, 0));
-        std::memcpy(data, points.data(), points.size() * 12);
-        vb_->Unlock();
-        indexBuffers_.push_back(device_->CreateIndexBuffer(
-            static_cast<uint32_t>(indices.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
-        ib_ = indexBuffers_.back().get();
-        ASSERT_TRUE(ib_->Lock(0, 0, &data, 0));
-        std::memcpy(data, indices.data(), indices.size() * 2);
-        ib_->Unlock();
+        UploadMesh(points, indices, &vb_, &ib_);
     }
 
     // The whole lattice in one draw, or in pieces small enough to go to the
@@ -493,19 +499,7 @@ class GroundTest : public GlExecutorTest {
                 for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c),
                                    at(r + 1, c + 1)})
                     indices.push_back(i);
-        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
-                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
-        vb_ = buffers_.back().get();
-        void* data = nullptr;
-        ASSERT_TRUE(vb_->Lock(0, 0, &data, 0));
-        std::memcpy(data, points.data(), points.size() * 12);
-        vb_->Unlock();
-        indexBuffers_.push_back(device_->CreateIndexBuffer(
-            static_cast<uint32_t>(indices.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
-        ib_ = indexBuffers_.back().get();
-        ASSERT_TRUE(ib_->Lock(0, 0, &data, 0));
-        std::memcpy(data, indices.data(), indices.size() * 2);
-        ib_->Unlock();
+        UploadMesh(points, indices, &vb_, &ib_);
     }
 
     void Draw(uint32_t fill, uint32_t ambient, int pieces) {
