@@ -123,10 +123,10 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
         return Fail("no display: SDL's video driver is " +
                     (driverName.empty() ? std::string("missing") : "\"" + driverName + "\""));
 
-    // On Mesa's software renderer a thread per core buys almost no speed for
-    // this picture (3.5 ms against 3.7 ms a frame) and costs more than half a
-    // core in hand-offs; two threads keep the frame well inside its 24 ms.
-    // A value the user set stands, and a GPU driver never reads it.
+    // On Mesa's software renderer a thread per core draws a frame in 7 ms
+    // instead of 10 ms, but costs about half a core more in hand-offs; two
+    // threads keep the frame well inside its 24 ms. A value the user set
+    // stands, and a GPU driver never reads it.
     setenv("LP_NUM_THREADS", "2", 0);
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
