@@ -11,18 +11,19 @@
 
 namespace {
 
-std::unique_ptr<platform::SoundDevice> HeadlessSound() {
-    return platform::CreateHeadlessSoundDevice(44100);
+// A game started on the headless system with the harness's mixer.
+void StartHeadless(platform::HeadlessSystem& system) {
+    system.echoDebug = false;
+    system.calendarTime = 42;
+    system.soundFactory = platform::CreateHarnessSound;
+    StartGame(system);
 }
 
 // A game in play: welcomed at frame 300, pellets out, every entity moving;
 // each iteration is one whole frame pass (input steps, logic, recording).
 void BM_FrameLogic(benchmark::State& state) {
     platform::HeadlessSystem system;
-    system.echoDebug = false;
-    system.calendarTime = 42;
-    system.soundFactory = HeadlessSound;
-    StartGame(system);
+    StartHeadless(system);
     FrameLoop loop;
     std::vector<int16_t> audio(2 * 1059);
     while (TheWorld().frameCount < 400) {
@@ -47,10 +48,7 @@ BENCHMARK(BM_FrameLogic)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportA
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         platform::HeadlessSystem system;
-        system.echoDebug = false;
-        system.calendarTime = 42;
-        system.soundFactory = HeadlessSound;
-        StartGame(system);
+        StartHeadless(system);
         FrameLoop loop;
         FramePass(system, loop);
         benchmark::DoNotOptimize(TheWorld().device->LastFrame().draws.size());

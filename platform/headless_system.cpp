@@ -53,4 +53,6 @@ std::unique_ptr<SoundDevice> HeadlessSystem::CreateSound() {
     return soundFactory();
 }
 
+std::unique_ptr<SoundDevice> CreateHarnessSound() { return CreateHeadlessSoundDevice(44100); }
+
 }  // namespace platform

@@ -47,4 +47,7 @@ public:
     int setCursorCalls = 0;
 };
 
+// The headless mixer at 44100 Hz, as the harness and the tests give the game.
+std::unique_ptr<SoundDevice> CreateHarnessSound();
+
 }  // namespace platform

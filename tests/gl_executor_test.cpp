@@ -152,6 +152,19 @@ class GlExecutorTest : public ::testing::Test {
         (*ib)->Unlock();
     }
 
+    // A mesh of `triangles` in one indexed draw, or in `pieces` equal draws.
+    void DrawMesh(const VertexBuffer* vb, const IndexBuffer* ib, int triangles, uint32_t fill,
+                  uint32_t ambient, int pieces) {
+        device_->SetRenderState(RenderState::FillMode, fill);
+        device_->SetRenderState(RenderState::Ambient, ambient);
+        device_->SetStreamSource(0, vb, 0, 12);
+        device_->SetIndices(ib);
+        const uint32_t each = static_cast<uint32_t>(triangles / pieces);
+        for (int i = 0; i < pieces; ++i)
+            device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vb->Length() / 12,
+                                          i * each * 3, each);
+    }
+
     static OffscreenGl* gl_;
     static std::string error_;
     std::unique_ptr<Device> device_;
@@ -433,14 +446,7 @@ class LatticeTest : public GlExecutorTest {
     // The whole lattice in one draw, or in pieces small enough to go to the
     // GPU as triangles in line mode.
     void Draw(uint32_t fill, uint32_t ambient, int pieces) {
-        device_->SetRenderState(RenderState::FillMode, fill);
-        device_->SetRenderState(RenderState::Ambient, ambient);
-        device_->SetStreamSource(0, vb_, 0, 12);
-        device_->SetIndices(ib_);
-        const uint32_t each = kTriangles / pieces;
-        for (int i = 0; i < pieces; ++i)
-            device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vb_->Length() / 12,
-                                          i * each * 3, each);
+        DrawMesh(vb_, ib_, kTriangles, fill, ambient, pieces);
     }
 
     Picture Frame(int pieces, bool solidFirst, uint32_t cull) {
@@ -503,14 +509,7 @@ class GroundTest : public GlExecutorTest {
     }
 
     void Draw(uint32_t fill, uint32_t ambient, int pieces) {
-        device_->SetRenderState(RenderState::FillMode, fill);
-        device_->SetRenderState(RenderState::Ambient, ambient);
-        device_->SetStreamSource(0, vb_, 0, 12);
-        device_->SetIndices(ib_);
-        const uint32_t each = kTriangles / pieces;
-        for (int i = 0; i < pieces; ++i)
-            device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vb_->Length() / 12,
-                                          i * each * 3, each);
+        DrawMesh(vb_, ib_, kTriangles, fill, ambient, pieces);
     }
 
     // The ground in one draw, or in pieces small enough to reach the GPU

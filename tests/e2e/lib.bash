@@ -20,6 +20,17 @@ start_xvfb() {
   return 1
 }
 
+# Starts the game ($1) on a private Xvfb with silent sound, its standard error
+# in $out/stderr; sets PID and WINDOW once its window is mapped. Cleans up at exit.
+start_game() {
+  out=$(mktemp -d)
+  trap 'stop_xvfb; rm -rf "$out"' EXIT
+  start_xvfb
+  SDL_AUDIODRIVER=dummy "$1" 2>"$out/stderr" &
+  PID=$!
+  WINDOW=$(wait_window)
+}
+
 stop_xvfb() { kill "${XVFB_PID:-0}" 2>/dev/null || true; }
 
 # Waits until a window named Velmarond is mapped; prints its id.

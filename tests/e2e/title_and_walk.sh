@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
 # The real game under Xvfb: the title's white lines show on the title frames,
-# and walking forward for a second with keys sent by xdotool changes the
+# and walking for a second with keys sent by xdotool changes the
 # lower half of the picture (the ground), which standing still does not.
 source "$(dirname "$0")/lib.bash"
-game=$1
-out=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$out"' EXIT
-start_xvfb
-SDL_AUDIODRIVER=dummy "$game" 2>"$out/stderr" &
-pid=$!
-id=$(wait_window)
-xdotool windowfocus --sync "$id" 2>/dev/null || true
+start_game "$1"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 
-# Frames 51 to 199 carry the title: about 1.2 to 4.8 seconds in.
-sleep 2.5
-import -window root "$out/title.png"
-# White, or nearly so where the picture is scaled to the screen; the pale blue
-# walls and grey terrain stay below this.
-white=$(convert "$out/title.png" -fx 'min(r,min(g,b))>0.86' -format '%[fx:int(mean*w*h)]' info:)
+# Frames 51 to 199 carry the title: from about 1.2 s in, later on a busy
+# machine. White, or nearly so where the picture is scaled to the screen; the
+# pale blue walls and the grey terrain stay below this.
+white=0
+for _ in $(seq 1 40); do
+  import -window root "$out/title.png"
+  white=$(convert "$out/title.png" -separate -evaluate-sequence min -threshold 86% \
+          -format '%[fx:int(mean*w*h)]' info:)
+  [ "$white" -gt 150 ] && break
+  sleep 0.3
+done
 echo "white pixels on a title frame: $white"
 [ "$white" -gt 150 ] || { echo "no title on screen"; exit 1; }
 
@@ -36,13 +35,21 @@ for _ in $(seq 1 60); do
   still=$(changed "$out/a.png" "$out/b.png")
   [ "$still" -lt 2000 ] && break
 done
-xdotool keydown Up; sleep 1; xdotool keyup Up
-lower "$out/c.png"
-walked=$(changed "$out/b.png" "$out/c.png")
+# The arena is new each run: a wall may stand right in front of the start, so
+# if walking forward is blocked the other directions are tried in turn.
+walked=0
+for key in Up Down Left Right; do
+  xdotool keydown "$key"; sleep 1; xdotool keyup "$key"
+  lower "$out/c.png"
+  walked=$(changed "$out/b.png" "$out/c.png")
+  echo "walking with $key for a second"
+  [ "$walked" -gt $(( still + 5000 )) ] && break
+  cp "$out/c.png" "$out/b.png"
+done
 echo "ground pixels changed standing still: $still, walking: $walked"
 [ "$walked" -gt $(( still + 5000 )) ] || { echo "walking did not change the picture"; cat "$out/stderr"; exit 1; }
 
 hold_escape
-wait_exit "$pid" 10
+wait_exit "$PID" 10
 echo "exit status: $RC"
 [ "$RC" = 0 ]

@@ -4,16 +4,11 @@
 
 #include "platform/sound.h"
 
-namespace {
-std::unique_ptr<platform::SoundDevice> HeadlessSound() {
-    return platform::CreateHeadlessSoundDevice(44100);
-}
-}  // namespace
 
 StartedGame::StartedGame(uint32_t seed, bool sound) {
     system.echoDebug = false;
     system.calendarTime = seed;
-    if (sound) system.soundFactory = HeadlessSound;
+    if (sound) system.soundFactory = platform::CreateHarnessSound;
     EXPECT_TRUE(StartGame(system));
 }
 

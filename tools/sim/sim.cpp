@@ -42,9 +42,6 @@ private:
     double* micros_;
 };
 
-std::unique_ptr<platform::SoundDevice> HeadlessSound() {
-    return platform::CreateHeadlessSoundDevice(44100);
-}
 
 constexpr int kAudioRate = 44100;
 constexpr int kFrameMs = 24;
@@ -122,7 +119,7 @@ bool Simulation::Start(const SimOptions& opts, std::string* error) {
     options = opts;
     if (opts.monkeySeed) monkey_.emplace(*opts.monkeySeed);
     system.calendarTime = opts.seed;
-    system.soundFactory = HeadlessSound;
+    system.soundFactory = platform::CreateHarnessSound;
     if (opts.renderGl) {
         gl_ = platform::OffscreenGl::Create(error);
         if (!gl_) return false;
