@@ -2,89 +2,78 @@
 
 #include <cstdio>
 
-#include "arena/world_setup.h"
 #include "flow/run_frame.h"
-#include "flow/world.h"
+#include "flow/world_setup.h"
 #include "player/keyboard.h"
 #include "player/mouse.h"
-#include "render/game_object.h"
 #include "render/init_devices.h"
 
 namespace {
 constexpr uint32_t kFramePeriodMs = 24;
-}
+constexpr int kWidth = 800, kHeight = 600;
+}  // namespace
 
-bool StartGame(platform::System& system) {
-    ResetWorld(&system);
-    InitTetrahedron();
-    InitSkyTriangle();
-    if (!system.CreateMainWindow("Velmarond", 800, 600)) {
+bool StartGame(World& world) {
+    platform::System& system = *world.devices.system;
+    if (!system.CreateMainWindow("Velmarond", kWidth, kHeight)) {
         std::fprintf(stderr, "%s\n", system.Error().c_str());
         return false;
     }
-    system.SetCursorPos(400, 300);
-    if (InitDevices() < 0) {
+    system.SetCursorPos(kWidth / 2, kHeight / 2);
+    if (!InitDevices(world.devices)) {
         std::fprintf(stderr, "velmarond: the graphics device could not be created\n");
         return false;
     }
-    if (SetupWorld() < 0) {
-        std::fprintf(stderr, "velmarond: the world could not be set up\n");
-        return false;
-    }
+    SetupWorld(world);
     system.ShowMainWindow();
     return true;
 }
 
-void ReleaseAll() {
-    World& w = TheWorld();
-    w.sceneMaterial.reset();
-    w.pyramid.reset();
-    w.guide.reset();
-    w.arena.terrainVertexBuffer.reset();
-    w.arena.terrainIndexBuffer.reset();
-    w.arena.wallVertexBuffer.reset();
-    w.arena.skyVertexBuffer.reset();
-    w.device.reset();
-    w.direct3D.reset();
-    if (w.directSound) {
-        const SoundId order[SOUND_COUNT] = {SOUND_ENTER,    SOUND_WELCOME,   SOUND_BANG,
-                                            SOUND_PTERO,    SOUND_PELLETS,   SOUND_GRAB,
-                                            SOUND_WALLDOWN, SOUND_PTEROGONE, SOUND_BARRIER,
-                                            SOUND_WALLSAWAY};
-        for (SoundId id : order) {
-            FreeSoundEffect(w.sounds[id]);
-            w.sounds[id] = nullptr;
-        }
-        w.directSound.reset();
-    }
+void ReleaseAll(World& world) {
+    Game& g = world.game;
+    Devices& d = world.devices;
+    g.sceneMaterial.reset();
+    g.pyramid.reset();
+    g.guide.reset();
+    g.arena.terrainVertexBuffer.reset();
+    g.arena.terrainIndexBuffer.reset();
+    g.arena.wallVertexBuffer.reset();
+    g.arena.skyVertexBuffer.reset();
+    d.device.reset();
+    d.graphics.reset();
+    d.ReleaseSounds();
 }
 
-bool FramePass(platform::System& system, FrameLoop& loop) {
+bool FramePass(World& world, FrameLoop& loop) {
     if (loop.quit || loop.released) return false;
+    platform::System& system = *world.devices.system;
     platform::Event event;
     if (system.PeekEvent(&event)) {
         if (event.kind == platform::EventKind::Destroy) {
-            ReleaseAll();
+            ReleaseAll(world);
             loop.released = true;
         }
         return !loop.released;
     }
     const uint32_t t0 = system.TickCount();
-    World& w = TheWorld();
-    if (system.HasFocus()) {
-        if (PollKeyboard() == 1) loop.quit = true;
-        PollMouse(800, 600);
+    const FrameInput input = system.ReadFrameInput();
+    if (input.focus) {
+        if (PollKeyboard(world.game, input) == 1) loop.quit = true;
+        PollMouse(world.game, input);
+        // Every tick measures a fresh displacement from the centre.
+        system.SetCursorPos(kWidth / 2, kHeight / 2);
     }
-    ++w.frameCount;
-    RunFrame();
+    ++world.game.frameCount;
+    RunFrame(world);
     system.WaitFrameEnd(t0, kFramePeriodMs);
     return !loop.quit;
 }
 
 int RunGame(platform::System& system) {
-    if (!StartGame(system)) return 1;
+    World world(&system);
+    if (!StartGame(world)) return 1;
     FrameLoop loop;
-    while (FramePass(system, loop)) {
+    while (FramePass(world, loop)) {
     }
     return 0;
 }

@@ -1,11 +1,14 @@
-// Program entry, the frame loop and shutdown, on any system layer.
+// Program entry, the frame loop and shutdown, on any system layer. The app
+// owns the one World of the real game and hands it down.
 #pragma once
 
+#include "flow/world.h"
 #include "platform/system.h"
 
-// Start-up in order: the window, the hidden cursor at the centre, the devices
-// and the world. False (with one line on standard error) when a step failed.
-bool StartGame(platform::System& system);
+// Start-up in order, on world.devices.system: the window, the hidden cursor at
+// the centre, the devices and the world. False (with one line on standard
+// error) when a step failed.
+bool StartGame(World& world);
 
 struct FrameLoop {
     bool quit = false;      // the keyboard asked to quit: the frame in progress completes
@@ -13,11 +16,11 @@ struct FrameLoop {
 };
 
 // One pass of the loop: one event, or one frame. False once the loop has stopped.
-bool FramePass(platform::System& system, FrameLoop& loop);
+bool FramePass(World& world, FrameLoop& loop);
 
 // Frees the scene material, the pyramid, the guide, the arena buffers, the
 // device, the graphics runtime, then the sounds and the sound device.
-void ReleaseAll();
+void ReleaseAll(World& world);
 
 // The whole program on `system`: 0 after a normal end, 1 when start-up failed.
 int RunGame(platform::System& system);

@@ -5,31 +5,26 @@
 #include <cstring>
 
 #include "arena/arena.h"
-#include "arena/random.h"
 #include "arena/wall_maze.h"
-#include "flow/world.h"
+#include "core/random.h"
 
-ArenaVertex skyTriangle[3];
-
-// The program entry calls this once, before anything else runs.
-void InitSkyTriangle() {
+std::array<Vec3, 3> SkyTriangle() {
     const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;  // 330, 90, 210 degrees
-    skyTriangle[0] = {std::cos(a0), 0.0f, std::sin(a0)};
-    skyTriangle[1] = {0.0f, 0.0f, std::sin(a1)};
-    skyTriangle[2] = {std::cos(a2), 0.0f, std::sin(a2)};
+    return {Vec3{std::cos(a0), 0.0f, std::sin(a0)}, Vec3{0.0f, 0.0f, std::sin(a1)},
+            Vec3{std::cos(a2), 0.0f, std::sin(a2)}};
 }
 
 namespace {
 
-float& Height(std::vector<ArenaVertex>& v, int32_t j, int32_t m, int32_t size) {
+float& Height(std::vector<Vec3>& v, int32_t j, int32_t m, int32_t size) {
     return v[LatticeIndex(j, m, size)].y;
 }
 
-void PlacePoints(std::vector<ArenaVertex>& v, int32_t size) {
+void PlacePoints(std::vector<Vec3>& v, int32_t size) {
     const float s = std::sqrt(3.0f);
     for (int32_t m = 0; m < size; ++m) {
         for (int32_t j = 0; j < size - m; ++j) {
-            ArenaVertex& p = v[LatticeIndex(j, m, size)];
+            Vec3& p = v[LatticeIndex(j, m, size)];
             p.x = static_cast<float>(j + 0.5 * m);
             p.z = static_cast<float>(static_cast<double>(s) * m * 0.5);
             p.y = 0;
@@ -62,37 +57,37 @@ std::vector<uint16_t> BuildTriangles(int32_t size) {
 
 // One midpoint: the mean of the edge's ends plus a random rise that can only
 // be positive once the step is below 8.
-void Displace(std::vector<ArenaVertex>& v, int32_t size, int32_t w, int32_t j, int32_t m,
-              int32_t j1, int32_t m1, int32_t j2, int32_t m2) {
+void Displace(std::vector<Vec3>& v, RandomGenerator& random, int32_t size, int32_t w, int32_t j,
+              int32_t m, int32_t j1, int32_t m1, int32_t j2, int32_t m2) {
     const double ends =
         (static_cast<double>(Height(v, j1, m1, size)) + Height(v, j2, m2, size)) / 2;
-    const double rise = static_cast<double>(Rand()) / 32767 * w * 0.25;
+    const double rise = static_cast<double>(random.Next()) / 32767 * w * 0.25;
     Height(v, j, m, size) = static_cast<float>(ends + rise - w / 8);
 }
 
-void DisplaceMidpoints(std::vector<ArenaVertex>& v, int32_t size) {
+void DisplaceMidpoints(std::vector<Vec3>& v, RandomGenerator& random, int32_t size) {
     for (int32_t w = size - 1; w > 1; w /= 2) {
         const int32_t h = w / 2;
         for (int32_t m = 0; m <= size - 1; m += w) {
             for (int32_t j = h; j + m <= size - 1; j += w) {
-                Displace(v, size, w, j, m, j - h, m, j + h, m);
+                Displace(v, random, size, w, j, m, j - h, m, j + h, m);
             }
         }
         for (int32_t m = h; m <= size - 1; m += w) {
             for (int32_t j = 0; j + m <= size - 1; j += w) {
-                Displace(v, size, w, j, m, j, m - h, j, m + h);
+                Displace(v, random, size, w, j, m, j, m - h, j, m + h);
             }
         }
         for (int32_t m = h; m <= size - 1; m += w) {
             for (int32_t j = h; j + m <= size - 1; j += w) {
-                Displace(v, size, w, j, m, j + h, m - h, j - h, m + h);
+                Displace(v, random, size, w, j, m, j + h, m - h, j - h, m + h);
             }
         }
     }
 }
 
 // The flat ground the guide stands on: 18 points a side around the centre.
-float FlattenPlateau(std::vector<ArenaVertex>& v, int32_t size) {
+float FlattenPlateau(std::vector<Vec3>& v, int32_t size) {
     const int32_t c0 = size / 3 - 6;
     float sum = 0;
     for (int32_t q = 0; q <= 17; ++q) {
@@ -107,7 +102,7 @@ float FlattenPlateau(std::vector<ArenaVertex>& v, int32_t size) {
 
 // Four rings around the plateau, each point pulled towards the plateau's
 // height by its neighbours as they stand when it is reached.
-void SmoothRings(std::vector<ArenaVertex>& v, int32_t size, float mean) {
+void SmoothRings(std::vector<Vec3>& v, int32_t size, float mean) {
     const int32_t c0 = size / 3 - 6;
     for (int32_t k = 1; k <= 4; ++k) {
         const int32_t n = 2 * k + 21;
@@ -145,38 +140,37 @@ void Fill(platform::Buffer* buffer, const void* source, uint32_t length) {
 }  // namespace
 
 // SetupWorld calls this once, after the device exists and before any entity.
-void GenerateArena(int32_t size) {
-    World& world = TheWorld();
-    Arena& arena = world.arena;
-    Srand(static_cast<uint32_t>(world.system->CalendarTime()));
+void GenerateArena(Arena& arena, RandomGenerator& random, platform::Device& device, uint32_t seed,
+                   int32_t size) {
+    random.Seed(seed);
 
-    arena.terrainVertices.assign(static_cast<size_t>(size) * (size + 1) / 2, ArenaVertex{});
-    std::vector<ArenaVertex>& v = arena.terrainVertices;
+    arena.terrainVertices.assign(static_cast<size_t>(size) * (size + 1) / 2, Vec3{});
+    std::vector<Vec3>& v = arena.terrainVertices;
 
     PlacePoints(v, size);
     const std::vector<uint16_t> triangles = BuildTriangles(size);
 
     // Three draws go unused before the corners are pinned to the ground.
-    Rand();
-    Rand();
-    Rand();
+    random.Next();
+    random.Next();
+    random.Next();
     Height(v, 0, 0, size) = 0;
     Height(v, size - 1, 0, size) = 0;
     Height(v, 0, size - 1, size) = 0;
 
-    DisplaceMidpoints(v, size);
+    DisplaceMidpoints(v, random, size);
     arena.plateauHeight = FlattenPlateau(v, size);
     SmoothRings(v, size, arena.plateauHeight);
 
-    ChooseWallDirections(arena, size);
-    RemoveSmallEnclosures(arena, size);
+    ChooseWallDirections(arena, random, size);
+    RemoveSmallEnclosures(arena, random, size);
     BuildWallPanels(arena, size);
 
-    const uint32_t vertexBytes = static_cast<uint32_t>(v.size() * sizeof(ArenaVertex));
+    const uint32_t vertexBytes = static_cast<uint32_t>(v.size() * sizeof(Vec3));
     const uint32_t indexBytes = static_cast<uint32_t>(triangles.size() * sizeof(uint16_t));
     const uint32_t wallBytes = static_cast<uint32_t>(arena.wallVertices.size() * sizeof(WallPanel));
-    const uint32_t skyBytes = static_cast<uint32_t>(sizeof(skyTriangle));
-    platform::Device& device = *world.device;
+    const std::array<Vec3, 3> sky = SkyTriangle();
+    const uint32_t skyBytes = static_cast<uint32_t>(sizeof sky);
     arena.terrainVertexBuffer = device.CreateVertexBuffer(
         vertexBytes, platform::USAGE_WRITEONLY, platform::FVF_XYZ, platform::POOL_DEFAULT);
     arena.terrainIndexBuffer = device.CreateIndexBuffer(
@@ -188,5 +182,5 @@ void GenerateArena(int32_t size) {
     Fill(arena.terrainVertexBuffer.get(), v.data(), vertexBytes);
     Fill(arena.terrainIndexBuffer.get(), triangles.data(), indexBytes);
     Fill(arena.wallVertexBuffer.get(), arena.wallVertices.data(), wallBytes);
-    Fill(arena.skyVertexBuffer.get(), skyTriangle, skyBytes);
+    Fill(arena.skyVertexBuffer.get(), sky.data(), skyBytes);
 }

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "arena/arena.h"
-#include "flow/world.h"
 
 namespace {
 int32_t RowStart(int32_t m, int32_t side) {
@@ -22,8 +21,8 @@ int32_t HalfStepIndex(int32_t k, int32_t m, int32_t side) {
 // The plane through the ground triangle under (x, z); the intermediate
 // products are kept wide and each coefficient is rounded to a float, so the
 // height of a point is the same wherever it is asked for.
-float TerrainHeight(float x, float z) {
-    const std::vector<ArenaVertex>& v = TheWorld().arena.terrainVertices;
+float TerrainHeight(const Arena& arena, float x, float z) {
+    const std::vector<Vec3>& v = arena.terrainVertices;
     // Before the arena exists there is no ground anywhere.
     if (v.size() != static_cast<size_t>(arenaSize) * (arenaSize + 1) / 2) return OUTSIDE_ARENA;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "arena/random.h"
+#include "core/random.h"
 
 const WallStep wallSteps[6] = {{1, 0}, {0, 1}, {-1, 1}, {-1, 0}, {0, -1}, {1, -1}};
 
@@ -40,7 +40,7 @@ int32_t WallNeighbourIndex(int32_t u, int32_t v, int32_t code, int32_t side) {
 }
 
 // GenerateArena, after the smoothing rings: the first random numbers of the maze.
-void ChooseWallDirections(Arena& arena, int32_t size) {
+void ChooseWallDirections(Arena& arena, RandomGenerator& random, int32_t size) {
     const int32_t side = (size - 1) / 4 + 1;
     const int32_t last = side - 1;
     const int32_t third = size / 3;
@@ -57,7 +57,7 @@ void ChooseWallDirections(Arena& arena, int32_t size) {
             } else if (4 * u >= third - 8 && 4 * v >= third - 8 && 4 * (u + v) < third + 50) {
                 code = -1;  // the open ground around the guide
             } else {
-                code = Rand() % 6;
+                code = random.Next() % 6;
             }
             arena.wallDirections[LatticeIndex(u, v, side)] = code;
         }
@@ -65,7 +65,7 @@ void ChooseWallDirections(Arena& arena, int32_t size) {
 }
 
 // GenerateArena, right after the wall directions are chosen.
-void RemoveSmallEnclosures(Arena& arena, int32_t size) {
+void RemoveSmallEnclosures(Arena& arena, RandomGenerator& random, int32_t size) {
     const int32_t side = (size - 1) / 4 + 1;
     std::vector<int32_t>& directions = arena.wallDirections;
     for (int32_t v = 0; v < side; ++v) {
@@ -73,7 +73,8 @@ void RemoveSmallEnclosures(Arena& arena, int32_t size) {
             const int32_t start = LatticeIndex(u, v, side);
             if (directions[start] == -1) continue;
             // Two walls facing each other close nothing, so a two-step return stays.
-            while (StepsBackToStart(directions, u, v, side) > 2) directions[start] = Rand() % 6;
+            while (StepsBackToStart(directions, u, v, side) > 2)
+                directions[start] = random.Next() % 6;
         }
     }
 }
@@ -82,19 +83,19 @@ void RemoveSmallEnclosures(Arena& arena, int32_t size) {
 void BuildWallPanels(Arena& arena, int32_t size) {
     const int32_t side = (size - 1) / 4 + 1;
     const float s = std::sqrt(3.0f);
-    const std::vector<ArenaVertex>& ground = arena.terrainVertices;
+    const std::vector<Vec3>& ground = arena.terrainVertices;
     arena.wallVertices.assign(arena.wallDirections.size(), WallPanel{});
     for (int32_t v = 0; v < side; ++v) {
         for (int32_t u = 0; u < side - v; ++u) {
             const int32_t c = LatticeIndex(u, v, side);
             const int32_t code = arena.wallDirections[c];
-            const ArenaVertex& p = ground[LatticeIndex(4 * u, 4 * v, size)];
+            const Vec3& p = ground[LatticeIndex(4 * u, 4 * v, size)];
             int32_t qu = u, qv = v;
             if (code >= 0) {
                 qu += wallSteps[code].du;
                 qv += wallSteps[code].dv;
             }
-            const ArenaVertex& q = ground[LatticeIndex(4 * qu, 4 * qv, size)];
+            const Vec3& q = ground[LatticeIndex(4 * qu, 4 * qv, size)];
             // A point without a wall collapses to one point below the ground.
             const float rise = code >= 0 ? 3.0f : 0.0f;
             WallPanel& panel = arena.wallVertices[c];

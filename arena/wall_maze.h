@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "arena/arena.h"
+#include "core/random.h"
 
 // Steps on the coarse lattice for direction codes 0 to 5, counter-clockwise
 // from +x in sixty-degree turns.
@@ -19,8 +20,8 @@ int32_t WallNeighbourIndex(int32_t u, int32_t v, int32_t code, int32_t side);
 
 // First: the border loop, the empty centre around the guide, random walls
 // elsewhere. Sizes wallDirections to the coarse lattice of `size`.
-void ChooseWallDirections(Arena& arena, int32_t size);
+void ChooseWallDirections(Arena& arena, RandomGenerator& random, int32_t size);
 // Second: re-rolls any wall that closes a loop of 3 to 20 steps back to it.
-void RemoveSmallEnclosures(Arena& arena, int32_t size);
+void RemoveSmallEnclosures(Arena& arena, RandomGenerator& random, int32_t size);
 // Last: one upright quad per coarse point, from the final heights.
 void BuildWallPanels(Arena& arena, int32_t size);

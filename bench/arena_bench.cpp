@@ -12,24 +12,24 @@ namespace {
 // An empty world with a recording device, as at start-up before the arena.
 struct BenchWorld {
     platform::HeadlessSystem system;
-    explicit BenchWorld(int64_t seed) {
+    World world{&system};
+    BenchWorld() {
         system.echoDebug = false;
-        system.calendarTime = seed;
-        ResetWorld(&system);
-        TheWorld().direct3D = system.CreateGraphics();
-        TheWorld().device = TheWorld().direct3D->CreateDevice(platform::PresentParameters{});
-        InitSkyTriangle();
+        world.devices.graphics = system.CreateGraphics();
+        world.devices.device = world.devices.graphics->CreateDevice(platform::PresentParameters{});
     }
-    ~BenchWorld() { ResetWorld(nullptr); }
+    // As at setup, with `seed` where the game reads the calendar.
+    void Generate(uint32_t seed) {
+        GenerateArena(world.game.arena, world.game.random, *world.devices.device, seed, arenaSize);
+    }
 };
 
 void BM_GenerateArena(benchmark::State& state) {
-    BenchWorld world(1718000000);
-    int64_t seed = 0;
+    BenchWorld bench;
+    uint32_t seed = 0;
     for (auto _ : state) {
-        world.system.calendarTime = ++seed;
-        GenerateArena(arenaSize);
-        benchmark::DoNotOptimize(TheWorld().arena.terrainVertices.data());
+        bench.Generate(++seed);
+        benchmark::DoNotOptimize(bench.world.game.arena.terrainVertices.data());
     }
 }
 BENCHMARK(BM_GenerateArena)
@@ -38,20 +38,21 @@ BENCHMARK(BM_GenerateArena)
     ->ReportAggregatesOnly(true);
 
 void BM_TerrainHeight(benchmark::State& state) {
-    BenchWorld world(1718000000);
-    GenerateArena(arenaSize);
+    BenchWorld bench;
+    bench.Generate(1718000000);
+    const Arena& arena = bench.world.game.arena;
     // Points strictly inside, spread over the whole triangle.
     RandomGenerator g;
     g.Seed(12345);
-    std::vector<ArenaVertex> points;
+    std::vector<Vec3> points;
     while (points.size() < 4096) {
         const float j = g.Next() / 32767.0f * 128, r = g.Next() / 32767.0f * 128;
         if (j > 0 && r > 0 && j + r < 128) points.push_back({j + r * 0.5f, 0, r * 0.8660254f});
     }
     size_t i = 0;
     for (auto _ : state) {
-        const ArenaVertex& p = points[i++ & 4095];
-        benchmark::DoNotOptimize(TerrainHeight(p.x, p.z));
+        const Vec3& p = points[i++ & 4095];
+        benchmark::DoNotOptimize(TerrainHeight(arena, p.x, p.z));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -2,62 +2,59 @@
 // what the mixer costs per second of sound.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
-#include "app/app.h"
-#include "flow/world.h"
-#include "platform/headless_system.h"
+#include "app/headless_game.h"
 #include "platform/sound.h"
 
 namespace {
 
-// A game started on the headless system with the harness's mixer.
-void StartHeadless(platform::HeadlessSystem& system) {
-    system.echoDebug = false;
-    system.calendarTime = 42;
-    system.soundFactory = platform::CreateHarnessSound;
-    StartGame(system);
-}
-
 // A game in play: welcomed at frame 300, pellets out, every entity moving;
 // each iteration is one whole frame pass (input steps, logic, recording).
 void BM_FrameLogic(benchmark::State& state) {
-    platform::HeadlessSystem system;
-    StartHeadless(system);
-    FrameLoop loop;
-    std::vector<int16_t> audio(2 * 1059);
-    while (TheWorld().frameCount < 400) {
-        if (TheWorld().frameCount == 299) {
-            TheWorld().player->x = 64;
-            TheWorld().player->z = 33;
+    HeadlessGame game;
+    game.system.echoDebug = false;
+    game.Start(42);
+    Game& g = game.game();
+    std::vector<int16_t> audio;
+    while (g.frameCount < 400) {
+        if (g.frameCount == 299) {
+            g.player->x = 64;
+            g.player->z = 33;
         }
-        FramePass(system, loop);
-        TheWorld().directSound->Mix(audio.data(), 1058);
+        game.StepFrame(FrameInput{});
+        audio.clear();
+        game.MixFrameAudio(&audio);
     }
-    system.keysHeld = {platform::VK_UP};
+    FrameInput walk;
+    walk.Hold(Key::Up);
     for (auto _ : state) {
-        system.cursorX = 400 + (TheWorld().frameCount % 7) - 3;
-        FramePass(system, loop);
-        TheWorld().directSound->Mix(audio.data(), 1058);
+        walk.mouseDx = (g.frameCount % 7) - 3;
+        game.StepFrame(walk);
+        audio.clear();
+        game.MixFrameAudio(&audio);
     }
-    ResetWorld(nullptr);
 }
 BENCHMARK(BM_FrameLogic)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From nothing to the first presented frame, without a window or a GPU.
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
-        platform::HeadlessSystem system;
-        StartHeadless(system);
-        FrameLoop loop;
-        FramePass(system, loop);
-        benchmark::DoNotOptimize(TheWorld().device->LastFrame().draws.size());
+        auto game = std::make_unique<HeadlessGame>();
+        game->system.echoDebug = false;
+        game->Start(42);
+        game->StepFrame(FrameInput{});
+        benchmark::DoNotOptimize(game->world.devices.device->LastFrame().draws.size());
         state.PauseTiming();
-        ResetWorld(nullptr);
+        game.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // One second of output at 44100 Hz with ten voices playing: mono and stereo
 // sources at the three rates the game's sounds use, panned and attenuated.
@@ -68,8 +65,8 @@ void BM_MixOneSecondTenVoices(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
         const uint16_t channels = static_cast<uint16_t>(1 + i % 2);
         const uint32_t rate = rates[i % 3];
-        platform::WaveFormat f{1, channels, rate, rate * 2u * channels,
-                               static_cast<uint16_t>(2 * channels), 16};
+        platform::WaveFormat f{
+            1, channels, rate, rate * 2u * channels, static_cast<uint16_t>(2 * channels), 16};
         const uint32_t bytes = rate * 2u * channels * 3;  // three seconds
         platform::SoundBuffer* b = device->CreateSoundBuffer(f, bytes);
         void *p1, *p2;
@@ -90,6 +87,9 @@ void BM_MixOneSecondTenVoices(benchmark::State& state) {
     }
     for (auto* b : buffers) b->Release();
 }
-BENCHMARK(BM_MixOneSecondTenVoices)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MixOneSecondTenVoices)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "data/barrier_panel.h"
 
 // clang-format off
-const ArenaVertex barrierPanelVertices[BARRIER_VERTEX_COUNT] = {
+const Vec3 barrierPanelVertices[BARRIER_VERTEX_COUNT] = {
     {0, -1, -1}, {0, -1, 1}, {0, 1, -1}, {0, 1, 1},                // panel
     {0, -1, -1}, {0, -1, 1}, {0, 1, 1}, {0, 1, -1}, {0, -1, -1},  // outline
 };

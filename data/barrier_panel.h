@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "render/game_object.h"
+#include "core/vec3.h"
 
 constexpr uint32_t BARRIER_VERTEX_COUNT = 9;
 constexpr uint32_t BARRIER_OUTLINE_START = 4;
 
-extern const ArenaVertex barrierPanelVertices[BARRIER_VERTEX_COUNT];
+extern const Vec3 barrierPanelVertices[BARRIER_VERTEX_COUNT];

@@ -1,7 +1,7 @@
 #include "data/guide_mesh.h"
 
 // clang-format off
-const ArenaVertex guideVertices[GUIDE_VERTEX_COUNT] = {
+const Vec3 guideVertices[GUIDE_VERTEX_COUNT] = {
     {-1, 12, 0},    {3, 10, 0},     {4, 4, 0},      {7, -3, 0},
     {5, -4, 0},     {6, -7, 0},     {6, -7.5f, 0},  {5, -9, 0},
     {4, -12, 0},    {0, -11, 0},    {-5, -7, 0},    {-7, 4, 0},
@@ -40,13 +40,13 @@ const uint16_t guideIndices[GUIDE_FACE_COUNT * 3] = {
 const uint32_t guideSubsetEnds[GUIDE_SUBSET_COUNT] = {68, 80, 82};
 
 const uint16_t guideEyelidVertices[2] = {16, 29};
-const ArenaVertex guideEyelidKeys[GUIDE_EYELID_KEYS][2] = {
+const Vec3 guideEyelidKeys[GUIDE_EYELID_KEYS][2] = {
     {{4, 5, -5}, {4, 5, 5}},  // open
     {{4, 3, -5}, {4, 3, 5}},  // closed
 };
 
 const uint16_t guideMouthVertices[4] = {5, 6, 20, 33};
-const ArenaVertex guideMouthKeys[GUIDE_MOUTH_KEYS][4] = {
+const Vec3 guideMouthKeys[GUIDE_MOUTH_KEYS][4] = {
     {{6, -7, 0},    {6, -7.5f, 0}, {4, -7, -5}, {4, -7, 5}},  // rest
     {{6, -6, 0},    {6, -9, 0},    {4, -7, -6}, {4, -7, 6}},
     {{6, -6.5f, 0}, {6, -9, 0},    {4, -7, -3}, {4, -7, 3}},

@@ -1,7 +1,7 @@
 #include "data/pterodactyl_mesh.h"
 
 // clang-format off
-const ArenaVertex pterodactylVertices[PTERODACTYL_VERTEX_COUNT] = {
+const Vec3 pterodactylVertices[PTERODACTYL_VERTEX_COUNT] = {
     {8, -1, 0},     // tip of the upper beak
     {3, 0, -1},     // head
     {3, 0, 1},      // head
@@ -36,7 +36,7 @@ const uint16_t pterodactylIndices[PTERODACTYL_FACE_COUNT * 3] = {
     18, 19, 20, 18, 20, 11, 11, 13, 18,               // the other wing
 };
 
-const ArenaVertex pterodactylWingPoses[PTERODACTYL_POSES][PTERODACTYL_WING_VERTICES] = {
+const Vec3 pterodactylWingPoses[PTERODACTYL_POSES][PTERODACTYL_WING_VERTICES] = {
     {{2, 1, 6},  {-2, 0, 11},  {-1, 0, 6},  {2, 1, -6},  {-2, 0, -11},  {-1, 0, -6}},   // rest
     {{2, 2, 5},  {-2, 4, 10},  {-1, 1, 5},  {2, 2, -5},  {-2, 4, -10},  {-1, 1, -5}},   // up
     {{2, 1, 6},  {-2, 0, 11},  {-1, 0, 6},  {2, 1, -6},  {-2, 0, -11},  {-1, 0, -6}},   // rest

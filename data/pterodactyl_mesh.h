@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/game_object.h"
+#include "core/vec3.h"
 
 constexpr uint32_t PTERODACTYL_VERTEX_COUNT = 21;
 constexpr uint32_t PTERODACTYL_FACE_COUNT = 27;
@@ -12,7 +12,7 @@ constexpr uint32_t PTERODACTYL_FIRST_WING_VERTEX = 15;
 constexpr uint32_t PTERODACTYL_WING_VERTICES = 6;
 constexpr int PTERODACTYL_POSES = 5;
 
-extern const ArenaVertex pterodactylVertices[PTERODACTYL_VERTEX_COUNT];
+extern const Vec3 pterodactylVertices[PTERODACTYL_VERTEX_COUNT];
 extern const uint16_t pterodactylIndices[PTERODACTYL_FACE_COUNT * 3];
 // Rest, up, rest, down, half down.
-extern const ArenaVertex pterodactylWingPoses[PTERODACTYL_POSES][PTERODACTYL_WING_VERTICES];
+extern const Vec3 pterodactylWingPoses[PTERODACTYL_POSES][PTERODACTYL_WING_VERTICES];

@@ -12,8 +12,8 @@ using platform::RenderState;
 
 Barrier::Barrier(platform::Device* device, float x, float y, float z, float heading)
     : GameObject(device, x, y, z, heading) {
-    raised = 1;
-    carried = 0;
+    raised = true;
+    carried = false;
     riseOffset = 0;
     vertexBuffer =
         device->CreateVertexBuffer(sizeof barrierPanelVertices, platform::USAGE_WRITEONLY,
@@ -45,7 +45,7 @@ void Barrier::Carry(const Pterodactyl& pterodactyl) {
     x = pterodactyl.x;
     y = pterodactyl.y - 2;
     z = pterodactyl.z;
-    if (raised == 1) Draw();
+    if (raised) Draw();
 }
 
 // A standing panel is translucent green with a white outline; the larger
@@ -57,11 +57,11 @@ void Barrier::Draw() {
     device->SetMaterial(halfMaterial.get());
     device->SetRenderState(RenderState::Ambient, 0xFF00FF00);
     device->SetRenderState(RenderState::FillMode, platform::FILL_SOLID);
-    if (raised == 1) device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    if (raised) device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
     device->SetMaterial(solidMaterial.get());
     device->SetRenderState(RenderState::Ambient, 0xFFFFFFFF);
-    if (raised == 1) device->DrawPrimitive(PrimitiveType::LineStrip, BARRIER_OUTLINE_START, 4);
+    if (raised) device->DrawPrimitive(PrimitiveType::LineStrip, BARRIER_OUTLINE_START, 4);
     ApplyWorld(x, y, z, heading, 0.9f);
-    if (carried == 0) device->DrawPrimitive(PrimitiveType::LineStrip, BARRIER_OUTLINE_START, 4);
+    if (!carried) device->DrawPrimitive(PrimitiveType::LineStrip, BARRIER_OUTLINE_START, 4);
     device->SetRenderState(RenderState::CullMode, platform::CULL_CCW);
 }

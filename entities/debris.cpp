@@ -2,41 +2,41 @@
 
 #include <cstring>
 
-#include "arena/random.h"
+#include "core/random.h"
 
 using platform::PrimitiveType;
 using platform::RenderState;
 
 Debris::Debris(platform::Device* device, float scale)
     : GameObject(device, 0, 0, 0, 0), scale(scale) {
-    active = 0;
+    active = false;
     CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);
 }
 
 // Called for every fragment, in order, when a pterodactyl is shot: it starts
 // again from the point, bigger fragments slower.
-void Debris::Burst(float px, float py, float pz) {
+void Debris::Burst(float px, float py, float pz, RandomGenerator& random) {
     SetPosition(px, py, pz, 0);
-    const int first = Rand();
-    const int second = Rand();
-    const int third = Rand();
+    const int first = random.Next();
+    const int second = random.Next();
+    const int third = random.Next();
     vx = static_cast<float>((first % 10 - 5) / 10.0 / (5 * scale));
     vy = static_cast<float>((second % 10 - 5) / 20.0 / (5 * scale));
     vz = static_cast<float>((third % 10 - 5) / 10.0 / (5 * scale));
-    active = 1;
+    active = true;
 }
 
 // Called by the frame function once a tick for each fragment, in every phase.
 void Debris::Update() {
     Tick();
-    if (active == 0) return;
+    if (!active) return;
     x += vx;
     y += vy;
     z += vz;
     vy = static_cast<float>(vy - 0.01);
     heading = static_cast<float>(heading + 0.2);
     // Far below the world it stops, after being drawn this one last time.
-    if (y < -100) active = 0;
+    if (y < -100) active = false;
     Draw();
 }
 

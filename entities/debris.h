@@ -3,14 +3,16 @@
 
 #include "render/game_object.h"
 
+struct RandomGenerator;
+
 class Debris : public GameObject {
-public:
+  public:
     Debris(platform::Device* device, float scale);
-    void Burst(float x, float y, float z);
+    void Burst(float x, float y, float z, RandomGenerator& random);
     void Update();
     void Draw();
 
-    uint8_t active = 0;
+    bool active = false;
     float vx = 0, vy = 0, vz = 0;
     float scale;
     std::unique_ptr<platform::VertexBuffer> vertexBuffer;

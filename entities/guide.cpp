@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "arena/random.h"
+#include "core/random.h"
 #include "data/guide_mesh.h"
 
 using platform::RenderState;
@@ -31,7 +31,7 @@ Guide::Guide(platform::Device* device, float x, float y, float z, float heading)
 
 // Called by the frame function once a tick in every game phase, with the
 // player's position and whether the guide is talking (2), idle (1) or neither.
-void Guide::Animate(float playerX, float playerZ, int mode) {
+void Guide::Animate(float playerX, float playerZ, int mode, RandomGenerator& random) {
     if (ticks % 100 == 50 && mode > 0) {
         blinkTarget = 1;
         blinkSource = 0;
@@ -39,16 +39,16 @@ void Guide::Animate(float playerX, float playerZ, int mode) {
     }
 
     // An eyelid closes in six steps, the mouth changes shape in four.
-    ArenaVertex eyelidIncrement[2];
+    Vec3 eyelidIncrement[2];
     for (int i = 0; i < 2; ++i) {
-        const ArenaVertex& to = guideEyelidKeys[blinkTarget][i];
-        const ArenaVertex& from = guideEyelidKeys[blinkSource][i];
+        const Vec3& to = guideEyelidKeys[blinkTarget][i];
+        const Vec3& from = guideEyelidKeys[blinkSource][i];
         eyelidIncrement[i] = {(to.x - from.x) / 6, (to.y - from.y) / 6, (to.z - from.z) / 6};
     }
-    ArenaVertex mouthIncrement[4];
+    Vec3 mouthIncrement[4];
     for (int i = 0; i < 4; ++i) {
-        const ArenaVertex& to = guideMouthKeys[mouthTarget][i];
-        const ArenaVertex& from = guideMouthKeys[mouthSource][i];
+        const Vec3& to = guideMouthKeys[mouthTarget][i];
+        const Vec3& from = guideMouthKeys[mouthSource][i];
         mouthIncrement[i] = {static_cast<float>((to.x - from.x) * 0.25),
                              static_cast<float>((to.y - from.y) * 0.25),
                              static_cast<float>((to.z - from.z) * 0.25)};
@@ -56,16 +56,16 @@ void Guide::Animate(float playerX, float playerZ, int mode) {
 
     void* data = nullptr;
     if (mesh->LockVertexBuffer(0, &data)) {
-        ArenaVertex* v = static_cast<ArenaVertex*>(data);
+        Vec3* v = static_cast<Vec3*>(data);
         for (int i = 0; i < 2; ++i) {
-            const ArenaVertex& from = guideEyelidKeys[blinkSource][i];
-            const ArenaVertex& inc = eyelidIncrement[i];
+            const Vec3& from = guideEyelidKeys[blinkSource][i];
+            const Vec3& inc = eyelidIncrement[i];
             v[guideEyelidVertices[i]] = {from.x + blinkStep * inc.x, from.y + blinkStep * inc.y,
                                          from.z + blinkStep * inc.z};
         }
         for (int i = 0; i < 4; ++i) {
-            const ArenaVertex& from = guideMouthKeys[mouthSource][i];
-            const ArenaVertex& inc = mouthIncrement[i];
+            const Vec3& from = guideMouthKeys[mouthSource][i];
+            const Vec3& inc = mouthIncrement[i];
             v[guideMouthVertices[i]] = {from.x + mouthStep * inc.x, from.y + mouthStep * inc.y,
                                         from.z + mouthStep * inc.z};
         }
@@ -90,7 +90,7 @@ void Guide::Animate(float playerX, float playerZ, int mode) {
     if (mouthStep > 4 || (mode == 2 && mouthTarget == 0 && mouthSource == 0)) {
         mouthSource = mouthTarget;
         do {
-            mouthTarget = Rand() % 4;
+            mouthTarget = random.Next() % 4;
         } while (mouthTarget == mouthSource);
         if (mode != 2) mouthTarget = 0;
         mouthStep = 0;

@@ -3,11 +3,13 @@
 
 #include "render/game_object.h"
 
+struct RandomGenerator;
+
 class Guide : public GameObject {
-public:
+  public:
     Guide(platform::Device* device, float x, float y, float z, float heading);
     // One tick: mode 2 talking, 1 idle, 0 or below neither blinks nor turns.
-    void Animate(float playerX, float playerZ, int mode);
+    void Animate(float playerX, float playerZ, int mode, RandomGenerator& random);
     void Draw();
 
     std::unique_ptr<platform::Mesh> mesh;

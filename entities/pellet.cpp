@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/player.h"
 #include "entities/guide.h"
-#include "player/player.h"
 
 using platform::PrimitiveType;
 using platform::RenderState;
@@ -13,7 +13,7 @@ using platform::RenderState;
 Pellet::Pellet(platform::Device* device, float x, float y, float z, float heading)
     : GameObject(device, x, y, z, heading) {
     homingDistance = 0;
-    state = -3;
+    state = PelletState::Dormant;
     CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);
 }
 
@@ -37,12 +37,12 @@ void Pellet::Update(const Player& player, const Guide& guide) {
 
     Tick();
 
-    if (state > 0) {
+    if (IsCarried(state)) {
         // Carried pellets circle the player a third of a turn apart.
-        const double a = state * 2 * std::numbers::pi / 3 + ticks / 5.0;
+        const double a = static_cast<int32_t>(state) * 2 * std::numbers::pi / 3 + ticks / 5.0;
         x = static_cast<float>(player.x + std::cos(a));
         z = static_cast<float>(player.z + std::sin(a));
-    } else if (state == -1) {
+    } else if (state == PelletState::Fired) {
         const double s = std::sqrt(static_cast<double>(vx * vx + vy * vy + vz * vz));
         if (s > 0.7) {
             const double k = 0.7 / s;
@@ -55,7 +55,7 @@ void Pellet::Update(const Player& player, const Guide& guide) {
         z += vz;
         // A target within six units holds the shot up.
         if (d == 0 || d > 6) vy = static_cast<float>(vy - 0.01);
-    } else if (state == -2) {
+    } else if (state == PelletState::Returning) {
         // Out of the guide, up ten units, across to the drop point, then down.
         const int32_t e = ticks - returnStart;
         if (e < 20) {
@@ -77,7 +77,7 @@ void Pellet::Update(const Player& player, const Guide& guide) {
             y = guide.y + 10 - (e - 80);
             if (dropY > y) {
                 y = dropY;
-                state = 0;
+                state = PelletState::OnGround;
             }
         }
     }
@@ -91,12 +91,12 @@ void Pellet::Update(const Player& player, const Guide& guide) {
 // half transparent while carried, tumbling while fired.
 void Pellet::Draw() {
     device->SetMaterial(solidMaterial.get());
-    if (state > 0) device->SetMaterial(halfMaterial.get());
+    if (IsCarried(state)) device->SetMaterial(halfMaterial.get());
     device->SetStreamSource(0, vertexBuffer.get(), 0, 12);
     device->SetIndices(indexBuffer.get());
     device->SetRenderState(RenderState::Ambient, 0xFF000000);
     device->SetRenderState(RenderState::FillMode, platform::FILL_WIREFRAME);
-    if (state == -1)
+    if (state == PelletState::Fired)
         ApplyWorldRolled(x, y, z, heading, heading, 0.2f);
     else
         ApplyWorld(x, y, z, heading, 0.2f);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "arena/random.h"
+#include "core/random.h"
 #include "data/pterodactyl_mesh.h"
 
 using platform::RenderState;
@@ -13,7 +13,7 @@ Pterodactyl::Pterodactyl(platform::Device* device, float x, float y, float z, fl
     nextKey = 0;
     currentKey = 0;
     flapStep = 0;
-    alive = 1;
+    alive = true;
     mesh = device->CreateMeshFVF(PTERODACTYL_FACE_COUNT, PTERODACTYL_VERTEX_COUNT, 0,
                                  platform::FVF_XYZ);
     void* data = nullptr;
@@ -32,11 +32,11 @@ Pterodactyl::Pterodactyl(platform::Device* device, float x, float y, float z, fl
 
 // Called by the frame function once a tick for each of the four, alive or
 // not: flap, steer towards the target, fly on, draw.
-void Pterodactyl::Update() {
+void Pterodactyl::Update(RandomGenerator& random) {
     // A shot one hangs frozen and unseen until it is revived.
-    if (alive == 0) return;
+    if (!alive) return;
 
-    if (currentKey == 0 && nextKey == 0 && Rand() % 30 == 0) {
+    if (currentKey == 0 && nextKey == 0 && random.Next() % 30 == 0) {
         flapStep = 0;
         currentKey = 0;
         nextKey = 1;
@@ -46,10 +46,10 @@ void Pterodactyl::Update() {
     // every tick, the rest pose included.
     void* data = nullptr;
     if (mesh->LockVertexBuffer(0, &data)) {
-        ArenaVertex* wing = static_cast<ArenaVertex*>(data) + PTERODACTYL_FIRST_WING_VERTEX;
+        Vec3* wing = static_cast<Vec3*>(data) + PTERODACTYL_FIRST_WING_VERTEX;
         for (uint32_t i = 0; i < PTERODACTYL_WING_VERTICES; ++i) {
-            const ArenaVertex& from = pterodactylWingPoses[currentKey][i];
-            const ArenaVertex& to = pterodactylWingPoses[nextKey][i];
+            const Vec3& from = pterodactylWingPoses[currentKey][i];
+            const Vec3& to = pterodactylWingPoses[nextKey][i];
             wing[i] = {from.x + flapStep * (to.x - from.x) / 5,
                        from.y + flapStep * (to.y - from.y) / 5,
                        from.z + flapStep * (to.z - from.z) / 5};

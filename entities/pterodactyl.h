@@ -3,14 +3,16 @@
 
 #include "render/game_object.h"
 
+struct RandomGenerator;
+
 class Pterodactyl : public GameObject {
-public:
+  public:
     Pterodactyl(platform::Device* device, float x, float y, float z, float heading);
-    void Update();
+    void Update(RandomGenerator& random);
     void Draw();
 
     float targetX = 0, targetZ = 0;
-    uint8_t alive = 1;
+    bool alive = true;
     std::unique_ptr<platform::Mesh> mesh;
     int32_t nextKey = 0;
     int32_t currentKey = 0;

@@ -1,65 +1,47 @@
-// Everything the game keeps for the whole run, in one place that a test can
-// rebuild: the devices, the arena, every entity, and the process-wide values.
+// Everything one game keeps for its whole run, in two parts: the game's own
+// state (the arena, every entity, the player, the generator, the counters and
+// the message line) and the devices it draws and plays through. Whoever runs
+// a game (the program, the harness, a test) owns its World and passes it down;
+// two games can run side by side.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "arena/arena.h"
-#include "arena/random.h"
+#include "core/player.h"
+#include "core/random.h"
 #include "entities/barrier.h"
 #include "entities/debris.h"
 #include "entities/guide.h"
 #include "entities/pellet.h"
 #include "entities/pterodactyl.h"
 #include "entities/pyramid.h"
-#include "platform/graphics.h"
-#include "platform/sound.h"
-#include "platform/system.h"
-#include "player/player.h"
+#include "render/devices.h"
 #include "render/vector_font.h"
-#include "sound/sound_effect.h"
 
-// The ten sounds, in the order they are created.
-enum SoundId {
-    SOUND_BANG,
-    SOUND_ENTER,
-    SOUND_WELCOME,
-    SOUND_PTERO,
-    SOUND_PELLETS,
-    SOUND_GRAB,
-    SOUND_BARRIER,
-    SOUND_WALLDOWN,
-    SOUND_PTEROGONE,
-    SOUND_WALLSAWAY,
-    SOUND_COUNT
+// The four phases of a game, in the order they come; none comes back.
+enum class GamePhase : int32_t {
+    Intro = 0,        // the eye sinks onto the arena under the title
+    WalkToGuide = 1,  // until the player comes within reach of the guide
+    Play = 2,         // the objectives, the shots and the pick-ups
+    End = 3,          // the barriers fly off and the pyramid rises
 };
-extern const char* const soundNames[SOUND_COUNT];
 
-struct World {
-    World() = default;
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-    // Frees the sound effects that are still there, before their device goes.
-    ~World();
-
-    platform::System* system = nullptr;
-    std::unique_ptr<platform::GraphicsSystem> direct3D;
-    std::unique_ptr<platform::Device> device;
-    std::unique_ptr<platform::SoundDevice> directSound;
-    SoundEffect* sounds[SOUND_COUNT] = {};
-    int multisampleBest = -1;  // what the probe chose
+struct Game {
+    Game() = default;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
 
     RandomGenerator random;
     int32_t frameCount = 0;
-    int32_t gameState = 0;
+    GamePhase gameState = GamePhase::Intro;
     int32_t phaseStartFrame = 0;
     int32_t selectedPterodactyl = -1;
     int32_t guideTalkFrames = 0;
-    bool fireLatch = false;
+    bool fireLatch = false;  // the button was held last frame: one shot per press
     MessageLine messageLine;
     std::unique_ptr<platform::Material> sceneMaterial;
 
@@ -74,11 +56,17 @@ struct World {
     std::vector<Pellet> pellets;
     std::vector<Debris> debris;
 
-    // The sound effects started in the current frame, by name (the harness
-    // dumps and clears it).
+    // The sounds started in the current frame, by name; whoever runs the game
+    // reads and clears it (the harness dumps it).
     std::vector<const char*> soundStarts;
 };
 
-World& TheWorld();
-// A fresh, empty world on `system`; the old one is destroyed.
-void ResetWorld(platform::System* system);
+struct World {
+    explicit World(platform::System* system = nullptr) { devices.system = system; }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The game's objects hold buffers of the devices: they go first.
+    Devices devices;
+    Game game;
+};

@@ -16,14 +16,9 @@ bool HeadlessSystem::PeekEvent(Event* event) {
     if (events.empty()) return false;
     *event = events.front();
     events.pop_front();
-    if (event->kind == EventKind::FocusGained) focus = true;
-    if (event->kind == EventKind::FocusLost) focus = false;
+    if (event->kind == EventKind::FocusGained) input.focus = true;
+    if (event->kind == EventKind::FocusLost) input.focus = false;
     return true;
-}
-
-void HeadlessSystem::GetCursorPos(int* x, int* y) {
-    *x = cursorX;
-    *y = cursorY;
 }
 
 void HeadlessSystem::SetCursorPos(int x, int y) {
@@ -53,6 +48,8 @@ std::unique_ptr<SoundDevice> HeadlessSystem::CreateSound() {
     return soundFactory();
 }
 
-std::unique_ptr<SoundDevice> CreateHarnessSound() { return CreateHeadlessSoundDevice(44100); }
+std::unique_ptr<SoundDevice> CreateHarnessSound() {
+    return CreateHeadlessSoundDevice(44100);
+}
 
 }  // namespace platform

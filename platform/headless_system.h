@@ -3,7 +3,6 @@
 #pragma once
 
 #include <deque>
-#include <set>
 #include <string>
 
 #include "platform/system.h"
@@ -11,14 +10,12 @@
 namespace platform {
 
 class HeadlessSystem : public System {
-public:
+  public:
     bool CreateMainWindow(const char* title, int width, int height) override;
     void ShowMainWindow() override { shown = true; }
     const std::string& Error() const override { return error; }
     bool PeekEvent(Event* event) override;
-    bool HasFocus() override { return focus; }
-    bool KeyHeld(int virtualKey) override { return keysHeld.count(virtualKey) != 0; }
-    void GetCursorPos(int* x, int* y) override;
+    FrameInput ReadFrameInput() override { return input; }
     void SetCursorPos(int x, int y) override;
     uint32_t TickCount() override { return tick; }
     // No real waiting: the virtual clock jumps to the frame's end.
@@ -28,10 +25,8 @@ public:
     std::unique_ptr<GraphicsSystem> CreateGraphics() override;
     std::unique_ptr<SoundDevice> CreateSound() override;
 
-    // Scripted state.
-    std::set<int> keysHeld;
-    int cursorX = 400, cursorY = 300;
-    bool focus = true;
+    // Scripted state: the input of the next frame (focus events change its focus).
+    FrameInput input;
     std::deque<Event> events;
     uint32_t tick = 0;
     int64_t calendarTime = 0;  // what seeds the generator
@@ -41,9 +36,10 @@ public:
     MultisampleSupport multisample;
     FrameExecutor* executor = nullptr;
     std::string error;
-    std::string debugLog;  // everything written to the debugger output
+    std::string debugLog;   // everything written to the debugger output
     bool echoDebug = true;  // also to standard error
     bool windowCreated = false, shown = false;
+    int cursorX = 400, cursorY = 300;  // where SetCursorPos last put the cursor
     int setCursorCalls = 0;
 };
 

@@ -3,11 +3,11 @@
 // world is left-handed, and depth runs 0..1.
 #pragma once
 
+#include "core/vec3.h"
+
 namespace platform {
 
-struct Vec3 {
-    float x, y, z;
-};
+using ::Vec3;
 
 // m[row][col]; a row vector times the matrix.
 struct Matrix {

@@ -6,16 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/output_file.h"
+
 namespace platform {
 
 namespace {
-
-struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f != nullptr) std::fclose(f);
-    }
-};
 
 void SetError(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
@@ -24,14 +19,9 @@ void SetError(std::string* error, const std::string& text) {
 }  // namespace
 
 bool WritePng(const std::string& path, int w, int h, const uint8_t* rgba, std::string* error) {
+    std::string message;
     if (w <= 0 || h <= 0 || rgba == nullptr) {
         SetError(error, path + ": nothing to write");
-        return false;
-    }
-    File file;
-    file.f = std::fopen(path.c_str(), "wb");
-    if (file.f == nullptr) {
-        SetError(error, path + ": " + std::strerror(errno));
         return false;
     }
     png_image image;
@@ -40,18 +30,19 @@ bool WritePng(const std::string& path, int w, int h, const uint8_t* rgba, std::s
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGBA;
-    const bool ok = png_image_write_to_stdio(&image, file.f, 0, rgba, 0, nullptr) != 0;
-    const std::string message = image.message;
-    png_image_free(&image);
-    // A full disk shows up only when the buffered bytes are flushed.
-    const bool closed = std::fclose(file.f) == 0;
-    file.f = nullptr;
-    if (!ok || !closed) {
-        SetError(error, path + ": " + (ok ? std::string(std::strerror(errno)) : message));
-        std::remove(path.c_str());
+    // Encoded in memory first: the file is then written whole, or not at all.
+    png_alloc_size_t size = 0;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr) != 0;
+    std::string bytes(ok ? size : 0, '\0');
+    ok = ok && png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba, 0, nullptr) != 0;
+    if (!ok) {
+        SetError(error, path + ": " + image.message);
+        png_image_free(&image);
         return false;
     }
-    return true;
+    png_image_free(&image);
+    bytes.resize(size);
+    return WriteWholeFile(path, bytes, error != nullptr ? error : &message);
 }
 
 bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgba) {

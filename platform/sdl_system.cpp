@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -24,14 +24,14 @@ namespace {
 constexpr uint32_t kSpinMs = 2;
 
 struct KeyBinding {
-    int virtualKey;
+    Key key;
     SDL_Scancode scancode;  // a position on the keyboard, whatever its layout
 };
 
 constexpr KeyBinding kKeys[] = {
-    {VK_ESCAPE, SDL_SCANCODE_ESCAPE}, {VK_LEFT, SDL_SCANCODE_LEFT}, {VK_UP, SDL_SCANCODE_UP},
-    {VK_RIGHT, SDL_SCANCODE_RIGHT},   {VK_DOWN, SDL_SCANCODE_DOWN}, {VK_A, SDL_SCANCODE_A},
-    {VK_D, SDL_SCANCODE_D},           {VK_S, SDL_SCANCODE_S},       {VK_W, SDL_SCANCODE_W},
+    {Key::Escape, SDL_SCANCODE_ESCAPE}, {Key::Left, SDL_SCANCODE_LEFT}, {Key::Up, SDL_SCANCODE_UP},
+    {Key::Right, SDL_SCANCODE_RIGHT},   {Key::Down, SDL_SCANCODE_DOWN}, {Key::A, SDL_SCANCODE_A},
+    {Key::D, SDL_SCANCODE_D},           {Key::S, SDL_SCANCODE_S},       {Key::W, SDL_SCANCODE_W},
 };
 
 class SdlSystem : public System {
@@ -42,14 +42,7 @@ class SdlSystem : public System {
     void ShowMainWindow() override;
     const std::string& Error() const override { return error_; }
     bool PeekEvent(Event* event) override;
-    bool HasFocus() override {
-        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
-    }
-    bool KeyHeld(int virtualKey) override;
-    void GetCursorPos(int* x, int* y) override {
-        *x = cursorX_;
-        *y = cursorY_;
-    }
+    FrameInput ReadFrameInput() override;
     void SetCursorPos(int x, int y) override {
         cursorX_ = x;
         cursorY_ = y;
@@ -201,13 +194,16 @@ bool SdlSystem::PeekEvent(Event* event) {
     return true;
 }
 
-bool SdlSystem::KeyHeld(int virtualKey) {
-    if (virtualKey == VK_LBUTTON)
-        return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+FrameInput SdlSystem::ReadFrameInput() {
+    FrameInput in;
+    in.focus = window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     for (const KeyBinding& k : kKeys)
-        if (k.virtualKey == virtualKey) return keys[k.scancode] != 0;
-    return false;
+        if (keys[k.scancode] != 0) in.Hold(k.key);
+    if ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0) in.Hold(Key::LeftButton);
+    in.mouseDx = cursorX_ - width_ / 2;
+    in.mouseDy = cursorY_ - height_ / 2;
+    return in;
 }
 
 void SdlSystem::Close() {

@@ -9,29 +9,18 @@
 #include <memory>
 #include <string>
 
+#include "core/frame_input.h"
 #include "platform/graphics.h"
 
 namespace platform {
 
 class SoundDevice;
 
-// The virtual-key codes the keyboard step reads.
-constexpr int VK_LBUTTON = 0x01;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_LEFT = 0x25;
-constexpr int VK_UP = 0x26;
-constexpr int VK_RIGHT = 0x27;
-constexpr int VK_DOWN = 0x28;
-constexpr int VK_A = 0x41;
-constexpr int VK_D = 0x44;
-constexpr int VK_S = 0x53;
-constexpr int VK_W = 0x57;
-
 enum class EventKind : uint8_t {
-    Destroy,     // the window is closed, or the desktop ends the session
+    Destroy,  // the window is closed, or the desktop ends the session
     FocusGained,
     FocusLost,
-    Other        // any other message: taken, and it costs the pass its frame
+    Other  // any other message: taken, and it costs the pass its frame
 };
 
 struct Event {
@@ -39,7 +28,7 @@ struct Event {
 };
 
 class System {
-public:
+  public:
     virtual ~System() = default;
 
     // Opens the borderless 800 x 600 window titled `title`, hidden cursor,
@@ -50,12 +39,12 @@ public:
 
     // One event, if any is waiting.
     virtual bool PeekEvent(Event* event) = 0;
-    virtual bool HasFocus() = 0;
 
-    // Held now (true) or not.
-    virtual bool KeyHeld(int virtualKey) = 0;
-    // The virtual cursor, in window pixels.
-    virtual void GetCursorPos(int* x, int* y) = 0;
+    // The frame's input as it stands now: the keys held, the virtual cursor's
+    // offset from the window's centre, and the focus. Read once at the start
+    // of every frame.
+    virtual FrameInput ReadFrameInput() = 0;
+    // Puts the virtual cursor at (x, y) in window pixels.
     virtual void SetCursorPos(int x, int y) = 0;
 
     // Milliseconds, unsigned 32-bit, wrapping.

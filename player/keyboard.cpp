@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "arena/arena.h"
-#include "flow/world.h"
 
 namespace {
 
@@ -49,8 +48,8 @@ Outline OutlineOf(const WallPanel& panel) {
     return o;
 }
 
-bool Held(platform::System& system, int keyA, int keyB) {
-    return system.KeyHeld(keyA) || system.KeyHeld(keyB);
+bool Held(const FrameInput& input, Key keyA, Key keyB) {
+    return input.Held(keyA) || input.Held(keyB);
 }
 
 bool Between(float v, float a, float b) {
@@ -151,14 +150,24 @@ bool StepIsClear(const Arena& arena, int32_t row, int32_t col, float ox, float o
     return true;
 }
 
+// The coarse row or column that a lattice coordinate falls in. One far off
+// the lattice (or not a number) stands for a cell with no wall within reach:
+// the cells around it are all off the lattice too, and no float is turned
+// into an int that cannot hold it.
+int32_t WallCell(float coarse) {
+    constexpr float kFar = 4 * wallLatticeSize;
+    if (!(coarse > -kFar && coarse < kFar)) return -2 * wallLatticeSize;
+    return static_cast<int32_t>(std::floor(coarse));
+}
+
 // Walks the player from (ox, oz) by (dx, dz), sliding along the maze walls
 // around its starting cell; returns where it ends in (nx, nz).
 void WalkWithWalls(const Arena& arena, float ox, float oz, float dx, float dz, float* nx,
                    float* nz) {
     // The wall cell of the start: coarse points are four lattice steps apart.
     const float v = oz / (std::sqrt(3.0f) * 0.5f);
-    const auto row = static_cast<int32_t>(std::floor(v * 0.25f));
-    const auto col = static_cast<int32_t>(std::floor((ox - v * 0.5f) * 0.25f));
+    const auto row = WallCell(v * 0.25f);
+    const auto col = WallCell((ox - v * 0.5f) * 0.25f);
 
     Walk w{ox, oz, dx, dz, ox + dx, oz + dz, 0, false};
     for (int32_t pass = 0;; ++pass) {
@@ -197,46 +206,44 @@ void WalkWithWalls(const Arena& arena, float ox, float oz, float dx, float dz, f
 
 // Called by the frame loop once per tick while the window has the focus,
 // before the mouse step.
-int32_t PollKeyboard() {
-    World& world = TheWorld();
-    platform::System& system = *world.system;
-    Player& player = *world.player;
+int32_t PollKeyboard(Game& game, const FrameInput& input) {
+    Player& player = *game.player;
 
     float dx = 0, dz = 0;
-    if (Held(system, platform::VK_LEFT, platform::VK_A)) {
+    if (Held(input, Key::Left, Key::A)) {
         dx = dx + kStep * std::cos(player.yaw + kQuarterTurn);
         dz = dz + kStep * std::sin(player.yaw + kQuarterTurn);
     }
-    if (Held(system, platform::VK_RIGHT, platform::VK_D)) {
+    if (Held(input, Key::Right, Key::D)) {
         dx = dx + kStep * std::cos(player.yaw - kQuarterTurn);
         dz = dz + kStep * std::sin(player.yaw - kQuarterTurn);
     }
-    if (Held(system, platform::VK_UP, platform::VK_W)) {
+    if (Held(input, Key::Up, Key::W)) {
         dx = dx + kStep * std::cos(player.yaw);
         dz = dz + kStep * std::sin(player.yaw);
     }
-    if (Held(system, platform::VK_DOWN, platform::VK_S)) {
+    if (Held(input, Key::Down, Key::S)) {
         dx = dx - kStep * std::cos(player.yaw);
         dz = dz - kStep * std::sin(player.yaw);
     }
 
-    if (system.KeyHeld(platform::VK_ESCAPE)) return 1;
+    if (input.Held(Key::Escape)) return 1;
     // Nothing but Escape counts during the descent.
-    if (world.gameState <= 0) return 0;
+    if (game.gameState <= GamePhase::Intro) return 0;
 
     // One shot per press: the latch holds until the button is let go.
-    const bool button = system.KeyHeld(platform::VK_LBUTTON);
-    if (button && player.LoadedSlot() != -1 && !world.fireLatch) {
+    const bool button = input.Held(Key::LeftButton);
+    if (button && player.LoadedSlot() != -1 && !game.fireLatch) {
         const int32_t slot = player.LoadedSlot();
-        Pellet& pellet = world.pellets[player.pelletSlots[slot] - 1];
-        pellet.state = -1;
+        Pellet& pellet = game.pellets[player.pelletSlots[slot] - 1];
+        pellet.state = PelletState::Fired;
         pellet.vx = kShotSpeed * std::cos(player.yaw) * std::cos(player.pitch);
         pellet.vy = kShotSpeed * std::sin(player.pitch);
         pellet.vz = kShotSpeed * std::sin(player.yaw) * std::cos(player.pitch);
         player.pelletSlots[slot] = 0;
     }
-    world.fireLatch = button;
+    game.fireLatch = button;
 
-    WalkWithWalls(world.arena, player.x, player.z, dx, dz, &player.x, &player.z);
+    WalkWithWalls(game.arena, player.x, player.z, dx, dz, &player.x, &player.z);
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "arena/arena.h"
-#include "flow/world.h"
 
 namespace {
 // At most this many pixels of a tick's motion count, a third of a radian.
@@ -14,25 +13,17 @@ constexpr float kEyeHeight = 1.0f;
 
 // Called by the frame loop once per tick while the window has the focus,
 // right after the keyboard step.
-void PollMouse(int32_t width, int32_t height) {
-    World& world = TheWorld();
-    platform::System& system = *world.system;
-    const int32_t cx = width / 2;
-    const int32_t cy = height / 2;
-    int px = 0, py = 0;
-    system.GetCursorPos(&px, &py);
-    const int32_t mx = std::clamp(px - cx, -kMaxPixels, kMaxPixels);
-    const int32_t my = std::clamp(py - cy, -kMaxPixels, kMaxPixels);
+void PollMouse(Game& game, const FrameInput& input) {
+    const int32_t mx = std::clamp(input.mouseDx, -kMaxPixels, kMaxPixels);
+    const int32_t my = std::clamp(input.mouseDy, -kMaxPixels, kMaxPixels);
 
     // During the descent the motion is read and thrown away.
-    if (world.gameState > 0) {
-        Player& player = *world.player;
+    if (game.gameState > GamePhase::Intro) {
+        Player& player = *game.player;
         player.yaw = player.yaw - static_cast<float>(mx) / kPixelsPerRadian;
         player.pitch = player.pitch - static_cast<float>(my) / kPixelsPerRadian;
         if (player.pitch < -1.0f) player.pitch = -1.0f;
         if (player.pitch > 1.0f) player.pitch = 1.0f;
-        player.y = TerrainHeight(player.x, player.z) + kEyeHeight;
+        player.y = TerrainHeight(game.arena, player.x, player.z) + kEyeHeight;
     }
-    // Every tick measures a fresh displacement from the centre.
-    system.SetCursorPos(cx, cy);
 }

@@ -1,5 +1,8 @@
+// The player's eye as the view, and the one world projection.
 #pragma once
 
-// The player's eye as the view, and the one world projection. Called by the
-// frame right after BeginScene, before anything is drawn.
-void ApplyCamera();
+#include "core/player.h"
+#include "platform/graphics.h"
+
+// Called by the frame right after BeginScene, before anything is drawn.
+void ApplyCamera(platform::Device& device, const Player& player);

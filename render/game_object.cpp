@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "flow/world.h"
-
 using platform::Matrix;
 
 namespace {
@@ -56,33 +54,30 @@ void GameObject::ApplyWorldRolled(float px, float py, float pz, float h, float r
     device->SetTransform(platform::TransformState::World, m);
 }
 
-void SetWorldTransform(float x, float y, float z, float heading, float scale) {
-    TheWorld().device->SetTransform(platform::TransformState::World,
-                                    WorldMatrix(x, y, z, heading, scale));
+void SetWorldTransform(platform::Device& device, float x, float y, float z, float heading,
+                       float scale) {
+    device.SetTransform(platform::TransformState::World, WorldMatrix(x, y, z, heading, scale));
 }
 
-ArenaVertex tetrahedronVertices[4];
 const uint16_t tetrahedronIndices[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
 
-void InitTetrahedron() {
+std::array<Vec3, 4> TetrahedronVertices() {
     const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;
-    tetrahedronVertices[0] = {std::cos(a0), 0.0f, std::sin(a0)};
-    tetrahedronVertices[1] = {0.0f, 0.0f, std::sin(a1)};
-    tetrahedronVertices[2] = {std::cos(a2), 0.0f, std::sin(a2)};
-    tetrahedronVertices[3] = {0.0f, 2.0f, 0.0f};
+    return {Vec3{std::cos(a0), 0.0f, std::sin(a0)}, Vec3{0.0f, 0.0f, std::sin(a1)},
+            Vec3{std::cos(a2), 0.0f, std::sin(a2)}, Vec3{0.0f, 2.0f, 0.0f}};
 }
 
 void CreateTetrahedronBuffers(platform::Device* device,
                               std::unique_ptr<platform::VertexBuffer>* vertexBuffer,
                               std::unique_ptr<platform::IndexBuffer>* indexBuffer) {
-    *vertexBuffer =
-        device->CreateVertexBuffer(sizeof tetrahedronVertices, platform::USAGE_WRITEONLY,
-                                   platform::FVF_XYZ, platform::POOL_DEFAULT);
+    const std::array<Vec3, 4> vertices = TetrahedronVertices();
+    *vertexBuffer = device->CreateVertexBuffer(sizeof vertices, platform::USAGE_WRITEONLY,
+                                               platform::FVF_XYZ, platform::POOL_DEFAULT);
     *indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices, platform::USAGE_WRITEONLY,
                                              platform::FMT_INDEX16, platform::POOL_DEFAULT);
     void* data = nullptr;
-    if ((*vertexBuffer)->Lock(0, sizeof tetrahedronVertices, &data, 0)) {
-        std::memcpy(data, tetrahedronVertices, sizeof tetrahedronVertices);
+    if ((*vertexBuffer)->Lock(0, sizeof vertices, &data, 0)) {
+        std::memcpy(data, vertices.data(), sizeof vertices);
         (*vertexBuffer)->Unlock();
     }
     if ((*indexBuffer)->Lock(0, sizeof tetrahedronIndices, &data, 0)) {

@@ -2,17 +2,15 @@
 // shared device and two white materials of its own (opaque and half).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "core/vec3.h"
 #include "platform/graphics.h"
 
-struct ArenaVertex {
-    float x, y, z;
-};
-
 class GameObject {
-public:
+  public:
     GameObject(platform::Device* device, float x, float y, float z, float heading);
     GameObject(GameObject&&) = default;
     GameObject& operator=(GameObject&&) = default;
@@ -23,8 +21,7 @@ public:
     // World = Scaling x RotationY(-heading) x Translation.
     void ApplyWorld(float x, float y, float z, float heading, float scale) const;
     // World = Scaling x RotationZ(roll) x RotationY(-heading) x Translation.
-    void ApplyWorldRolled(float x, float y, float z, float heading, float roll,
-                          float scale) const;
+    void ApplyWorldRolled(float x, float y, float z, float heading, float roll, float scale) const;
 
     int32_t ticks;
     float x, y, z;
@@ -34,16 +31,15 @@ public:
     std::unique_ptr<platform::Material> halfMaterial;
 };
 
-// The world transform for drawings that belong to no object, on the shared device.
-void SetWorldTransform(float x, float y, float z, float heading, float scale);
+// The world transform for drawings that belong to no object.
+void SetWorldTransform(platform::Device& device, float x, float y, float z, float heading,
+                       float scale);
 platform::Matrix WorldMatrix(float x, float y, float z, float heading, float scale);
 
 // The unit tetrahedron shared by the pyramid, the pellets and the debris:
 // a base of circumradius 1 in y = 0 and the apex 2 above its centre.
-extern ArenaVertex tetrahedronVertices[4];
+std::array<Vec3, 4> TetrahedronVertices();
 extern const uint16_t tetrahedronIndices[12];
-// Fills the base corners' sines and cosines; runs once when the program starts.
-void InitTetrahedron();
 // A vertex and an index buffer of one's own holding the tetrahedron, each
 // locked whole once and filled (the pyramid, each pellet, each debris shard).
 void CreateTetrahedronBuffers(platform::Device* device,

@@ -1,20 +1,27 @@
 #include "render/init_devices.h"
 
-#include "flow/world.h"
-
 using namespace platform;
 
-// Called once by the program entry, before the world is set up.
-int32_t InitDevices() {
-    World& w = TheWorld();
-    w.direct3D = w.system->CreateGraphics();
-    if (!w.direct3D) return E_FAIL;
+void Devices::ReleaseSounds() {
+    for (int rank = 0; rank < kSoundCount; ++rank)
+        for (const SoundEntry& e : kSounds)
+            if (e.releaseRank == rank) {
+                FreeSoundEffect(sounds[static_cast<int>(e.id)]);
+                sounds[static_cast<int>(e.id)] = nullptr;
+            }
+    audio.reset();
+}
 
-    w.directSound = w.system->CreateSound();
-    if (w.directSound && !w.directSound->SetCooperativeLevel()) w.directSound.reset();
-    if (w.directSound) {
-        for (int i = 0; i < SOUND_COUNT; ++i)
-            w.sounds[i] = CreateSoundEffect(w.directSound.get(), soundNames[i], 1);
+bool InitDevices(Devices& w) {
+    w.graphics = w.system->CreateGraphics();
+    if (!w.graphics) return false;
+
+    w.audio = w.system->CreateSound();
+    if (w.audio && !w.audio->SetCooperativeLevel()) w.audio.reset();
+    if (w.audio) {
+        for (const SoundEntry& e : kSounds)
+            w.sounds[static_cast<int>(e.id)] =
+                CreateSoundEffect(w.system, w.audio.get(), e.resource, e.copies);
     }
 
     PresentParameters params;
@@ -27,7 +34,7 @@ int32_t InitDevices() {
     int best = -1;
     for (int f = 0; f < 2; ++f)
         for (int s = 0; s < 3; ++s)
-            if (w.direct3D->CheckDeviceMultiSampleType(static_cast<BackBufferFormat>(f), false,
+            if (w.graphics->CheckDeviceMultiSampleType(static_cast<BackBufferFormat>(f), false,
                                                        s + 2))
                 best = 3 * f + s;
     if (best >= 0) {
@@ -36,8 +43,8 @@ int32_t InitDevices() {
     }
     w.multisampleBest = best;
 
-    w.device = w.direct3D->CreateDevice(params);
-    if (!w.device) return E_FAIL;
+    w.device = w.graphics->CreateDevice(params);
+    if (!w.device) return false;
 
     Device& d = *w.device;
     if (best != -1) d.SetRenderState(RenderState::MultisampleAntialias, 1);
@@ -47,5 +54,5 @@ int32_t InitDevices() {
     d.SetRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
     d.SetRenderState(RenderState::DestBlend, BLEND_INVSRCALPHA);
     d.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    return 0;
+    return true;
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "data/glyphs.h"
-#include "flow/world.h"
 
 using platform::Matrix;
 
@@ -66,8 +65,8 @@ void VectorFont::DrawString(const char* text, int32_t length, float x, float y, 
 
 // Called by the frame when the guide speaks (before that frame's line is
 // drawn); a new message replaces the one on screen at once.
-void ShowMessage(const char* text, int32_t length, float x, float y, float scale) {
-    MessageLine& line = TheWorld().messageLine;
+void ShowMessage(MessageLine& line, const char* text, int32_t length, float x, float y,
+                 float scale) {
     // The line holds 30 characters: a longer text is cut there.
     if (length > kLineCapacity) length = kLineCapacity;
     if (length < 0) length = 0;
@@ -81,12 +80,10 @@ void ShowMessage(const char* text, int32_t length, float x, float y, float scale
 
 // Called by the frame after the titles, once a frame while the counter is
 // above 0: types one more character every second frame.
-void DrawMessageLine() {
-    World& w = TheWorld();
-    MessageLine& line = w.messageLine;
+void DrawMessageLine(MessageLine& line, VectorFont& font) {
     int32_t n = line.counter / 2;
     if (n > line.length) n = line.length;
-    w.font->DrawString(line.text, n, line.x, line.y, line.scale);
+    font.DrawString(line.text, n, line.x, line.y, line.scale);
     line.counter = line.counter + 1;
     if (line.counter > kLastMessageCounter) line.counter = 0;
 }

@@ -7,7 +7,7 @@
 #include "platform/graphics.h"
 
 class VectorFont {
-public:
+  public:
     explicit VectorFont(platform::Device* device);
     // Draws the first `length` characters in text space (z = 400, x and y
     // from -400 to 400), without depth test.
@@ -25,5 +25,6 @@ struct MessageLine {
     float scale = 0;
 };
 
-void ShowMessage(const char* text, int32_t length, float x, float y, float scale);
-void DrawMessageLine();
+void ShowMessage(MessageLine& line, const char* text, int32_t length, float x, float y,
+                 float scale);
+void DrawMessageLine(MessageLine& line, VectorFont& font);

@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flow/world.h"
+#include "core/player.h"
 #include "sound/wave_resource.h"
 
 using platform::SoundBuffer;
 using platform::SoundDevice;
 
 namespace {
-
 
 uint16_t ReadLe16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -52,13 +51,13 @@ int CopyWaveToBuffer(SoundBuffer* buffer, const uint8_t* data, uint32_t size) {
     return 1;
 }
 
-SoundBuffer* CreateWaveBuffer(SoundDevice* directSound, const char* name) {
+SoundBuffer* CreateWaveBuffer(platform::System* system, SoundDevice* audio, const char* name) {
     const uint8_t* format = nullptr;
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (!LoadWaveResource(nullptr, name, &format, &data, &size)) return nullptr;
-    if (directSound == nullptr) return nullptr;
-    SoundBuffer* buffer = directSound->CreateSoundBuffer(FormatFromChunk(format), size);
+    if (!LoadWaveResource(system, name, &format, &data, &size)) return nullptr;
+    if (audio == nullptr) return nullptr;
+    SoundBuffer* buffer = audio->CreateSoundBuffer(FormatFromChunk(format), size);
     if (buffer == nullptr) return nullptr;
     if (!CopyWaveToBuffer(buffer, data, size)) {
         buffer->Release();
@@ -67,12 +66,13 @@ SoundBuffer* CreateWaveBuffer(SoundDevice* directSound, const char* name) {
     return buffer;
 }
 
-SoundEffect* CreateSoundEffect(SoundDevice* directSound, const char* name, int32_t copies) {
+SoundEffect* CreateSoundEffect(platform::System* system, SoundDevice* audio, const char* name,
+                               int32_t copies) {
     const uint8_t* format = nullptr;
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (!LoadWaveResource(nullptr, name, &format, &data, &size)) {
-        WriteDebugOutput("PROBLEMA COM O UNISGNED\n");
+    if (!LoadWaveResource(system, name, &format, &data, &size)) {
+        WriteDebugOutput(system, "PROBLEMA COM O UNISGNED\n");
         return nullptr;
     }
     if (copies < 1) copies = 1;
@@ -90,12 +90,11 @@ SoundEffect* CreateSoundEffect(SoundDevice* directSound, const char* name, int32
 
     SoundBuffer** copy = sound->copies;
     // Without a first copy the sound exists but never plays.
-    copy[0] = CreateWaveBuffer(directSound, name);
+    copy[0] = CreateWaveBuffer(system, audio, name);
     for (int32_t i = 1; i < sound->copyCount; ++i) {
-        copy[i] = directSound != nullptr && copy[0] != nullptr
-                      ? directSound->DuplicateSoundBuffer(copy[0])
-                      : nullptr;
-        if (copy[i] == nullptr) copy[i] = CreateWaveBuffer(directSound, name);
+        copy[i] =
+            audio != nullptr && copy[0] != nullptr ? audio->DuplicateSoundBuffer(copy[0]) : nullptr;
+        if (copy[i] == nullptr) copy[i] = CreateWaveBuffer(system, audio, name);
         if (copy[i] == nullptr) {
             FreeSoundEffect(sound);
             return nullptr;
@@ -154,22 +153,20 @@ int PlaySoundEffect(SoundEffect* sound, uint32_t flags) {
     SoundBuffer* copy = AcquireCopy(sound);
     if (copy == nullptr) return 0;
     if (!copy->Play(flags)) return 0;
-    TheWorld().soundStarts.push_back(sound->name);
     return 1;
 }
 
 // Called by the frame function every tick for the guide's lines, and right
 // after an event sound starts, to place it where it happened.
-void SetSoundPosition(SoundEffect* sound, float x, float z, int32_t rangeFactor) {
+void SetSoundPosition(SoundEffect* sound, float x, float z, int32_t rangeFactor,
+                      const Player& listener) {
     if (sound == nullptr || sound->copies[0] == nullptr) return;
-    const std::optional<Player>& player = TheWorld().player;
-    if (!player) return;
     if (rangeFactor < 1) rangeFactor = 1;  // a zero range would divide by zero
 
-    const float dx = x - player->x;
-    const float dz = z - player->z;
+    const float dx = x - listener.x;
+    const float dz = z - listener.z;
     // The source's direction relative to the view: left is negative pan.
-    const float a = std::atan2(dz, dx) - player->yaw;
+    const float a = std::atan2(dz, dx) - listener.yaw;
     const int32_t pan = static_cast<int32_t>(-500.0f * std::sin(a));
     sound->copies[0]->SetPan(pan);
 

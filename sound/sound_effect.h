@@ -5,20 +5,32 @@
 
 #include "platform/sound.h"
 
+struct Player;
+namespace platform {
+class System;
+}
+
 struct SoundEffect {
     const uint8_t* waveData;
     uint32_t waveSize;
     int32_t copyCount;
     int32_t currentCopy;
-    const char* name;  // the name it was created with, for the harness's log
+    const char* name;                  // the name it was created with, for the harness's log
     platform::SoundBuffer* copies[1];  // copyCount entries, allocated with the record
 };
 
-SoundEffect* CreateSoundEffect(platform::SoundDevice* directSound, const char* name,
-                               int32_t copies);
+// The wave resource `name` in `copies` buffers of `audio` (none without a
+// device); null when the resource cannot be had, with a line on the debugger
+// output of `system`.
+SoundEffect* CreateSoundEffect(platform::System* system, platform::SoundDevice* audio,
+                               const char* name, int32_t copies);
 void FreeSoundEffect(SoundEffect* sound);
+// 1 when a copy started playing.
 int PlaySoundEffect(SoundEffect* sound, uint32_t flags);
-void SetSoundPosition(SoundEffect* sound, float x, float z, int32_t rangeFactor);
-platform::SoundBuffer* CreateWaveBuffer(platform::SoundDevice* directSound, const char* name);
+// Pans and attenuates the first copy for a source at (x, z), as `listener` hears it.
+void SetSoundPosition(SoundEffect* sound, float x, float z, int32_t rangeFactor,
+                      const Player& listener);
+platform::SoundBuffer* CreateWaveBuffer(platform::System* system, platform::SoundDevice* audio,
+                                        const char* name);
 int CopyWaveToBuffer(platform::SoundBuffer* buffer, const uint8_t* data, uint32_t size);
 platform::SoundBuffer* AcquireCopy(SoundEffect* sound);

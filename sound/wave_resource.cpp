@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flow/world.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 
-void WriteDebugOutput(const char* text) {
-    platform::System* system = TheWorld().system;
+void WriteDebugOutput(platform::System* system, const char* text) {
     if (system != nullptr)
         system->DebugOutput(text);
     else
@@ -16,7 +15,6 @@ void WriteDebugOutput(const char* text) {
 
 namespace {
 
-
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -24,8 +22,8 @@ uint32_t ReadLe32(const uint8_t* p) {
 
 }  // namespace
 
-int ParseWaveResource(const uint8_t* bytes, size_t available, const uint8_t** formatOut,
-                      const uint8_t** dataOut, uint32_t* sizeOut) {
+int ParseWaveResource(platform::System* system, const uint8_t* bytes, size_t available,
+                      const uint8_t** formatOut, const uint8_t** dataOut, uint32_t* sizeOut) {
     if (formatOut) *formatOut = nullptr;
     if (dataOut) *dataOut = nullptr;
     if (sizeOut) *sizeOut = 0;
@@ -34,7 +32,7 @@ int ParseWaveResource(const uint8_t* bytes, size_t available, const uint8_t** fo
     auto failed = [&] {
         if (dataOut) *dataOut = nullptr;
         if (sizeOut) *sizeOut = 0;
-        WriteDebugOutput("Erro no parse do RESOURCE");
+        WriteDebugOutput(system, "Erro no parse do RESOURCE");
         return 0;
     };
 
@@ -74,29 +72,29 @@ int ParseWaveResource(const uint8_t* bytes, size_t available, const uint8_t** fo
     return failed();
 }
 
-int LoadWaveResource(const void* /*module: always the program itself*/, const char* name,
-                     const uint8_t** formatOut, const uint8_t** dataOut, uint32_t* sizeOut) {
+int LoadWaveResource(platform::System* system, const char* name, const uint8_t** formatOut,
+                     const uint8_t** dataOut, uint32_t* sizeOut) {
     if (formatOut) *formatOut = nullptr;
     if (dataOut) *dataOut = nullptr;
     if (sizeOut) *sizeOut = 0;
 
     const platform::Resource* found = platform::FindResource(name, "WAV");
     if (found == nullptr) {
-        WriteDebugOutput("Erro no FindResource");
+        WriteDebugOutput(system, "Erro no FindResource");
         return 0;
     }
     const platform::Resource* loaded = platform::LoadResource(found);
     if (loaded == nullptr) {
-        WriteDebugOutput("Erro no LoadResource");
+        WriteDebugOutput(system, "Erro no LoadResource");
         return 0;
     }
     const uint8_t* bytes = platform::LockResource(loaded);
     if (bytes == nullptr) {
-        WriteDebugOutput("Erro no LockResource");
+        WriteDebugOutput(system, "Erro no LockResource");
         return 0;
     }
-    if (!ParseWaveResource(bytes, loaded->size, formatOut, dataOut, sizeOut)) {
-        WriteDebugOutput("Erro no ParseWaveResource");
+    if (!ParseWaveResource(system, bytes, loaded->size, formatOut, dataOut, sizeOut)) {
+        WriteDebugOutput(system, "Erro no ParseWaveResource");
         return 0;
     }
     return 1;

@@ -4,12 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace platform {
+class System;
+}
+
 // Outputs are optional (null = not wanted). 1 when every wanted output was found.
 // `available` is how many bytes there are at `bytes`: no chunk is read past it.
-int ParseWaveResource(const uint8_t* bytes, size_t available, const uint8_t** formatOut,
-                      const uint8_t** dataOut, uint32_t* sizeOut);
-// The game's debugger output (the system's; standard error before there is one).
-void WriteDebugOutput(const char* text);
+// A failure is written to the debugger output of `system`.
+int ParseWaveResource(platform::System* system, const uint8_t* bytes, size_t available,
+                      const uint8_t** formatOut, const uint8_t** dataOut, uint32_t* sizeOut);
+// The game's debugger output: the system's, or standard error when there is none.
+void WriteDebugOutput(platform::System* system, const char* text);
 
-int LoadWaveResource(const void* module, const char* name, const uint8_t** formatOut,
+// The embedded resource `name` (any case) of the program, parsed; failures go
+// to the debugger output of `system`.
+int LoadWaveResource(platform::System* system, const char* name, const uint8_t** formatOut,
                      const uint8_t** dataOut, uint32_t* sizeOut);

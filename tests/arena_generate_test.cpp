@@ -2,6 +2,7 @@
 // the four buffers, the sky triangle, and reproducibility from the seed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -12,23 +13,26 @@ namespace {
 
 const float S = std::sqrt(3.0f);
 
-const ArenaVertex& Point(int32_t j, int32_t m) {
-    return TheWorld().arena.terrainVertices[LatticeIndex(j, m, arenaSize)];
+// What the game does at setup: the arena's seed is the calendar time.
+void Generate(FreshWorld& fresh) {
+    GenerateArena(fresh.game().arena, fresh.game().random, fresh.device(),
+                  static_cast<uint32_t>(fresh.system.CalendarTime()), arenaSize);
 }
 
 class GeneratedArena : public ::testing::Test {
   protected:
     static constexpr uint32_t SEED = 1718000000;
     FreshWorld fresh{SEED};
-    void SetUp() override {
-        InitSkyTriangle();
-        GenerateArena(arenaSize);
+    const Arena& arena() { return fresh.game().arena; }
+    const Vec3& Point(int32_t j, int32_t m) {
+        return arena().terrainVertices[LatticeIndex(j, m, arenaSize)];
     }
+    void SetUp() override { Generate(fresh); }
 };
 
 // Every array the generation fills, for comparing two arenas.
 struct Snapshot {
-    std::vector<ArenaVertex> terrain;
+    std::vector<Vec3> terrain;
     std::vector<int32_t> directions;
     std::vector<WallPanel> walls;
     float plateau;
@@ -36,9 +40,9 @@ struct Snapshot {
 
 Snapshot Generate(uint32_t seed) {
     FreshWorld fresh(seed);
-    TheWorld().random.Seed(seed ^ 0x5a5a5a5au);  // the arena reseeds from the calendar
-    GenerateArena(arenaSize);
-    const Arena& a = TheWorld().arena;
+    fresh.game().random.Seed(seed ^ 0x5a5a5a5au);  // the arena reseeds from its seed
+    Generate(fresh);
+    const Arena& a = fresh.game().arena;
     return {a.terrainVertices, a.wallDirections, a.wallVertices, a.plateauHeight};
 }
 
@@ -53,7 +57,7 @@ bool SameBytes(const Snapshot& a, const Snapshot& b) {
 }  // namespace
 
 TEST_F(GeneratedArena, PointsSitOnTheLatticeWithTheCornersAtZero) {
-    ASSERT_EQ(TheWorld().arena.terrainVertices.size(), 8385u);
+    ASSERT_EQ(arena().terrainVertices.size(), 8385u);
     for (int32_t m = 0; m < 129; ++m) {
         for (int32_t j = 0; j + m < 129; ++j) {
             ASSERT_EQ(Point(j, m).x, static_cast<float>(j + 0.5 * m)) << j << "," << m;
@@ -90,7 +94,7 @@ TEST_F(GeneratedArena, CoarseMidpointsTakeTheirDrawsInVisitingOrder) {
 }
 
 TEST_F(GeneratedArena, PlateauIsFlatAndTheLastRingPointBlendsIntoIt) {
-    const float plateau = TheWorld().arena.plateauHeight;
+    const float plateau = arena().plateauHeight;
     int count = 0;
     for (int32_t q = 0; q <= 17; ++q) {
         for (int32_t p = 0; p + q <= 17; ++p, ++count) {
@@ -107,8 +111,8 @@ TEST_F(GeneratedArena, PlateauIsFlatAndTheLastRingPointBlendsIntoIt) {
 TEST(GeneratedArenaHeights, StayWithinTheBoundsOfTheLevels) {
     for (uint32_t seed : {0u, 1u, 77u, 4000000000u}) {
         FreshWorld fresh(seed);
-        GenerateArena(arenaSize);
-        for (const ArenaVertex& p : TheWorld().arena.terrainVertices) {
+        Generate(fresh);
+        for (const Vec3& p : fresh.game().arena.terrainVertices) {
             ASSERT_GE(p.y, -31.0f) << seed;
             ASSERT_LE(p.y, 32.5f) << seed;
         }
@@ -116,7 +120,7 @@ TEST(GeneratedArenaHeights, StayWithinTheBoundsOfTheLevels) {
 }
 
 TEST_F(GeneratedArena, TriangleListRunsRowByRowClockwise) {
-    const platform::IndexBuffer& ib = *TheWorld().arena.terrainIndexBuffer;
+    const platform::IndexBuffer& ib = *arena().terrainIndexBuffer;
     ASSERT_EQ(ib.Length(), 98304u);
     const uint16_t* idx = reinterpret_cast<const uint16_t*>(ib.Data());
     size_t n = 0;
@@ -139,9 +143,9 @@ TEST_F(GeneratedArena, TriangleListRunsRowByRowClockwise) {
                 ASSERT_EQ(idx[n + c], want[c]) << "row " << m << " triangle " << k;
                 ASSERT_LE(idx[n + c], 8384);
             }
-            const ArenaVertex& a = TheWorld().arena.terrainVertices[idx[n]];
-            const ArenaVertex& b = TheWorld().arena.terrainVertices[idx[n + 1]];
-            const ArenaVertex& c = TheWorld().arena.terrainVertices[idx[n + 2]];
+            const Vec3& a = arena().terrainVertices[idx[n]];
+            const Vec3& b = arena().terrainVertices[idx[n + 1]];
+            const Vec3& c = arena().terrainVertices[idx[n + 2]];
             // Seen from above (+y) with +x right and +z up the page, clockwise is
             // a negative signed area.
             const float area = (b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x);
@@ -156,7 +160,7 @@ TEST_F(GeneratedArena, TriangleListRunsRowByRowClockwise) {
 }
 
 TEST_F(GeneratedArena, BuffersAreCreatedInOrderAndHoldTheArrays) {
-    const Arena& a = TheWorld().arena;
+    const Arena& a = arena();
     ASSERT_TRUE(a.terrainVertexBuffer && a.terrainIndexBuffer && a.wallVertexBuffer &&
                 a.skyVertexBuffer);
     EXPECT_LT(a.terrainVertexBuffer->Id(), a.terrainIndexBuffer->Id());
@@ -175,19 +179,20 @@ TEST_F(GeneratedArena, BuffersAreCreatedInOrderAndHoldTheArrays) {
 
     EXPECT_EQ(std::memcmp(a.terrainVertexBuffer->Data(), a.terrainVertices.data(), 100620), 0);
     EXPECT_EQ(std::memcmp(a.wallVertexBuffer->Data(), a.wallVertices.data(), 33660), 0);
-    EXPECT_EQ(std::memcmp(a.skyVertexBuffer->Data(), skyTriangle, 36), 0);
+    const std::array<Vec3, 3> sky = SkyTriangle();
+    EXPECT_EQ(std::memcmp(a.skyVertexBuffer->Data(), sky.data(), 36), 0);
 }
 
 TEST_F(GeneratedArena, SkyTriangleIsTheUnitTriangle) {
     const float want[3][3] = {{0.866025f, 0, -0.5f}, {0, 0, 1}, {-0.866025f, 0, -0.5f}};
+    const std::array<Vec3, 3> skyTriangle = SkyTriangle();
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(skyTriangle[i].x, want[i][0], 1e-6) << i;
         EXPECT_EQ(skyTriangle[i].y, 0.0f) << i;
         EXPECT_NEAR(skyTriangle[i].z, want[i][2], 1e-6) << i;
     }
     EXPECT_EQ(skyTriangle[1].x, 0.0f);
-    const ArenaVertex* inBuffer =
-        reinterpret_cast<const ArenaVertex*>(TheWorld().arena.skyVertexBuffer->Data());
+    const Vec3* inBuffer = reinterpret_cast<const Vec3*>(arena().skyVertexBuffer->Data());
     EXPECT_EQ(inBuffer[2].x, skyTriangle[2].x);
 }
 

@@ -15,10 +15,6 @@ constexpr int32_t SIDE = 33;
 const int32_t DU[6] = {1, 0, -1, -1, 0, 1};
 const int32_t DV[6] = {0, 1, 1, 0, -1, -1};
 
-int32_t Direction(int32_t u, int32_t v) {
-    return TheWorld().arena.wallDirections[LatticeIndex(u, v, SIDE)];
-}
-
 bool InCentre(int32_t u, int32_t v) {
     return u >= 9 && v >= 9 && u + v <= 23;
 }
@@ -40,25 +36,32 @@ int32_t LoopLength(const std::vector<int32_t>& dirs, int32_t u, int32_t v, int32
     return 0;
 }
 
-const ArenaVertex& Fine(int32_t j, int32_t m) {
-    return TheWorld().arena.terrainVertices[LatticeIndex(j, m, arenaSize)];
-}
-
 class Maze : public ::testing::TestWithParam<uint32_t> {
   protected:
     FreshWorld fresh{GetParam()};
-    void SetUp() override { GenerateArena(arenaSize); }
+    const Arena& arena() { return fresh.game().arena; }
+    int32_t Direction(int32_t u, int32_t v) {
+        return arena().wallDirections[LatticeIndex(u, v, SIDE)];
+    }
+    const Vec3& Fine(int32_t j, int32_t m) {
+        return arena().terrainVertices[LatticeIndex(j, m, arenaSize)];
+    }
+    // As at setup: the arena's seed is the calendar time, here the parameter.
+    void SetUp() override {
+        GenerateArena(fresh.game().arena, fresh.game().random, fresh.device(), GetParam(),
+                      arenaSize);
+    }
 };
 
 }  // namespace
 
 TEST_P(Maze, BorderIsOneClosedLoopOfNinetySixWalls) {
-    ASSERT_EQ(TheWorld().arena.wallDirections.size(), 561u);
+    ASSERT_EQ(arena().wallDirections.size(), 561u);
     for (int32_t u = 0; u < 32; ++u) EXPECT_EQ(Direction(u, 0), 0) << u;
     EXPECT_EQ(Direction(32, 0), 2);
     for (int32_t u = 1; u <= 32; ++u) EXPECT_EQ(Direction(u, 32 - u), 2) << u;
     for (int32_t v = 1; v <= 32; ++v) EXPECT_EQ(Direction(0, v), 4) << v;
-    EXPECT_EQ(LoopLength(TheWorld().arena.wallDirections, 0, 0, 200), 96);
+    EXPECT_EQ(LoopLength(arena().wallDirections, 0, 0, 200), 96);
 }
 
 TEST_P(Maze, OnlyTheCentreAroundTheGuideIsOpen) {
@@ -72,9 +75,9 @@ TEST_P(Maze, OnlyTheCentreAroundTheGuideIsOpen) {
             }
             ++open;
             EXPECT_EQ(d, -1) << u << "," << v;
-            const WallPanel& p = TheWorld().arena.wallVertices[LatticeIndex(u, v, SIDE)];
-            const ArenaVertex& ground = Fine(4 * u, 4 * v);
-            for (const ArenaVertex& c : p.v) {
+            const WallPanel& p = arena().wallVertices[LatticeIndex(u, v, SIDE)];
+            const Vec3& ground = Fine(4 * u, 4 * v);
+            for (const Vec3& c : p.v) {
                 EXPECT_EQ(c.x, ground.x);
                 EXPECT_EQ(c.y, ground.y - 1);
                 EXPECT_EQ(c.z, ground.z);
@@ -85,7 +88,7 @@ TEST_P(Maze, OnlyTheCentreAroundTheGuideIsOpen) {
 }
 
 TEST_P(Maze, NoWallLoopOfThreeToTwentySteps) {
-    const std::vector<int32_t>& dirs = TheWorld().arena.wallDirections;
+    const std::vector<int32_t>& dirs = arena().wallDirections;
     for (int32_t v = 0; v < SIDE; ++v) {
         for (int32_t u = 0; u + v < SIDE; ++u) {
             const int32_t n = LoopLength(dirs, u, v, 20);
@@ -100,14 +103,14 @@ TEST_P(Maze, PanelsStandThreeTallFromOneBelowTheGround) {
         for (int32_t u = 0; u + v < SIDE; ++u) {
             const int32_t d = Direction(u, v);
             if (d < 0) continue;
-            const WallPanel& p = TheWorld().arena.wallVertices[LatticeIndex(u, v, SIDE)];
-            const ArenaVertex& a = Fine(4 * u, 4 * v);
-            const ArenaVertex& b = Fine(4 * (u + DU[d]), 4 * (v + DV[d]));
-            const ArenaVertex want[5] = {{a.x, a.y - 1, a.z},
-                                         {a.x, a.y - 1 + 3, a.z},
-                                         {b.x, b.y - 1, b.z},
-                                         {b.x, b.y - 1 + 3, b.z},
-                                         {a.x, a.y - 1 + 3, a.z}};
+            const WallPanel& p = arena().wallVertices[LatticeIndex(u, v, SIDE)];
+            const Vec3& a = Fine(4 * u, 4 * v);
+            const Vec3& b = Fine(4 * (u + DU[d]), 4 * (v + DV[d]));
+            const Vec3 want[5] = {{a.x, a.y - 1, a.z},
+                                  {a.x, a.y - 1 + 3, a.z},
+                                  {b.x, b.y - 1, b.z},
+                                  {b.x, b.y - 1 + 3, b.z},
+                                  {a.x, a.y - 1 + 3, a.z}};
             for (int i = 0; i < 5; ++i) {
                 ASSERT_EQ(p.v[i].x, want[i].x) << u << "," << v << " V" << i;
                 ASSERT_EQ(p.v[i].y, want[i].y) << u << "," << v << " V" << i;
@@ -123,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Maze, ::testing::Values(1u, 31337u, 1718000000u,
 // try, until the walk no longer comes back; two walls facing each other stay.
 TEST(MazeEnclosures, ReRollsTheFirstPointOfASmallLoopUntilItOpens) {
     FreshWorld fresh(5);
-    Arena& arena = TheWorld().arena;
+    Arena& arena = fresh.game().arena;
     arena.wallDirections.assign(561, -1);
     for (int32_t v = 0; v < SIDE; ++v) {
         for (int32_t u = 0; u + v < SIDE; ++u) {
@@ -165,12 +168,12 @@ TEST(MazeEnclosures, ReRollsTheFirstPointOfASmallLoopUntilItOpens) {
         ++draws;
     } while (expected == 0);
     ASSERT_GE(draws, 3);
-    TheWorld().random.Seed(state);
+    fresh.game().random.Seed(state);
 
-    RemoveSmallEnclosures(arena, arenaSize);
+    RemoveSmallEnclosures(arena, fresh.game().random, arenaSize);
 
     EXPECT_EQ(at(5, 5), expected);
-    EXPECT_EQ(TheWorld().random.state, g.state) << "one draw per re-roll, nothing else";
+    EXPECT_EQ(fresh.game().random.state, g.state) << "one draw per re-roll, nothing else";
     EXPECT_EQ(at(20, 3), 0);
     EXPECT_EQ(at(21, 3), 3);
     for (size_t i = 0; i < before.size(); ++i) {

@@ -17,14 +17,17 @@ void ToWorld(double j, double r, float* x, float* z) {
     *z = static_cast<float>(r * S * 0.5);
 }
 
-float LatticeHeight(int32_t j, int32_t m) {
-    return TheWorld().arena.terrainVertices[LatticeIndex(j, m, arenaSize)].y;
-}
-
 class GeneratedTerrain : public ::testing::Test {
   protected:
     FreshWorld fresh{20240611};
-    void SetUp() override { GenerateArena(arenaSize); }
+    const Arena& arena() { return fresh.game().arena; }
+    float LatticeHeight(int32_t j, int32_t m) {
+        return arena().terrainVertices[LatticeIndex(j, m, arenaSize)].y;
+    }
+    // As at setup: the arena's seed is the calendar time, here the world's seed.
+    void SetUp() override {
+        GenerateArena(fresh.game().arena, fresh.game().random, fresh.device(), 20240611, arenaSize);
+    }
 };
 
 }  // namespace
@@ -70,19 +73,19 @@ TEST_F(GeneratedTerrain, OutsideOrOnTheBorderIsOutside) {
         {10, -inf}, {inf, inf}, {big, 10},  {-big, big}, {1e30f, 1e30f}, {1e-30f, -1e-30f},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TerrainHeight(c.x, c.z), OUTSIDE_ARENA) << c.x << "," << c.z;
+        EXPECT_EQ(TerrainHeight(arena(), c.x, c.z), OUTSIDE_ARENA) << c.x << "," << c.z;
 }
 
 TEST(TerrainHeightBeforeGeneration, IsOutsideEverywhere) {
     FreshWorld fresh(1);
-    EXPECT_EQ(TerrainHeight(64, 36.95f), OUTSIDE_ARENA);
+    EXPECT_EQ(TerrainHeight(fresh.game().arena, 64, 36.95f), OUTSIDE_ARENA);
 }
 
 TEST_F(GeneratedTerrain, JustInsideTheBordersHasGround) {
     const float cases[][2] = {
         {1, 0.5f}, {64, 36.95f}, {0.01f, 0.01f}, {127.98f, 0.005f}, {64, 110.8f}};
     for (const auto& c : cases) {
-        const float h = TerrainHeight(c[0], c[1]);
+        const float h = TerrainHeight(arena(), c[0], c[1]);
         EXPECT_NE(h, OUTSIDE_ARENA) << c[0] << "," << c[1];
         EXPECT_GE(h, -31.0f);
         EXPECT_LE(h, 32.5f);
@@ -92,8 +95,8 @@ TEST_F(GeneratedTerrain, JustInsideTheBordersHasGround) {
 TEST_F(GeneratedTerrain, AtEveryInnerLatticePointItIsThatPointsHeight) {
     for (int32_t m = 1; m < 128; ++m) {
         for (int32_t j = 1; j + m < 128; ++j) {
-            const ArenaVertex& p = TheWorld().arena.terrainVertices[LatticeIndex(j, m, 129)];
-            ASSERT_NEAR(TerrainHeight(p.x, p.z), p.y, 1e-4f) << j << "," << m;
+            const Vec3& p = arena().terrainVertices[LatticeIndex(j, m, 129)];
+            ASSERT_NEAR(TerrainHeight(arena(), p.x, p.z), p.y, 1e-4f) << j << "," << m;
         }
     }
 }
@@ -120,7 +123,7 @@ TEST_F(GeneratedTerrain, BothTrianglesOfAnEdgeAgree) {
                     for (double side : {-e, e}) {
                         float x, z;
                         ToWorld(g.j + side * g.dj, g.r + side * g.dr, &x, &z);
-                        ASSERT_NEAR(TerrainHeight(x, z), want, 0.005)
+                        ASSERT_NEAR(TerrainHeight(arena(), x, z), want, 0.005)
                             << j0 << "," << r0 << " t " << t << " side " << side;
                     }
                 }
@@ -131,15 +134,15 @@ TEST_F(GeneratedTerrain, BothTrianglesOfAnEdgeAgree) {
 
 TEST_F(GeneratedTerrain, TheWholePlateauIsFlat) {
     // The plateau spans columns and rows 37 to 54 with column + row at most 91.
-    const float plateau = TheWorld().arena.plateauHeight;
+    const float plateau = arena().plateauHeight;
     for (double r = 37; r <= 54; r += 0.37) {
         for (double j = 37; j + r <= 91; j += 0.41) {
             float x, z;
             ToWorld(j, r, &x, &z);
-            ASSERT_NEAR(TerrainHeight(x, z), plateau, 0.001f) << j << "," << r;
+            ASSERT_NEAR(TerrainHeight(arena(), x, z), plateau, 0.001f) << j << "," << r;
         }
     }
-    EXPECT_NEAR(TerrainHeight(64, 36.95f), plateau, 0.001f);
+    EXPECT_NEAR(TerrainHeight(arena(), 64, 36.95f), plateau, 0.001f);
 }
 
 // Random points, far and near, never read past the lattice: whatever the
@@ -150,7 +153,7 @@ TEST_F(GeneratedTerrain, AnyPointGivesAHeightOrTheSentinel) {
     for (int i = 0; i < 200000; ++i) {
         const float x = (g.Next() - 16384) / 100.0f + g.Next() / 32768.0f * 1e-3f;
         const float z = (g.Next() - 8000) / 200.0f;
-        const float h = TerrainHeight(x, z);
+        const float h = TerrainHeight(arena(), x, z);
         if (h != OUTSIDE_ARENA) {
             ASSERT_GE(h, -31.0f) << x << "," << z;
             ASSERT_LE(h, 32.5f) << x << "," << z;

@@ -19,8 +19,8 @@ struct BarrierTest : ::testing::Test {
 };
 
 TEST_F(BarrierTest, StartsRaisedWithThePanelInItsBuffer) {
-    EXPECT_EQ(barrier.raised, 1);
-    EXPECT_EQ(barrier.carried, 0);
+    EXPECT_TRUE(barrier.raised);
+    EXPECT_FALSE(barrier.carried);
     EXPECT_EQ(barrier.riseOffset, 0.0f);
     ASSERT_EQ(barrier.vertexBuffer->Length(), 108u);
     EXPECT_EQ(std::memcmp(barrier.vertexBuffer->Data(), barrierPanelVertices, 108), 0);
@@ -83,15 +83,15 @@ const Expected kLargeOutline{PrimitiveType::LineStrip, 4, 4, 0xFFFFFFFF, 1, 0.9f
 TEST_F(BarrierTest, WhatEachKindOfBarrierDraws) {
     struct Case {
         const char* name;
-        uint8_t raised;
+        bool raised;
         float riseOffset;
         std::vector<Expected> draws;
     } cases[] = {
-        {"raised", 1, 0, {kPanel, kOutline, kLargeOutline}},
-        {"lowered", 0, 0, {kLargeOutline}},
-        {"rising, still seen", 1, 999.9f, {kPanel, kOutline, kLargeOutline}},
-        {"blown away", 1, 1000, {}},
-        {"lowered and blown away", 0, 1500, {}},
+        {"raised", true, 0, {kPanel, kOutline, kLargeOutline}},
+        {"lowered", false, 0, {kLargeOutline}},
+        {"rising, still seen", true, 999.9f, {kPanel, kOutline, kLargeOutline}},
+        {"blown away", true, 1000, {}},
+        {"lowered and blown away", false, 1500, {}},
     };
     for (const Case& c : cases) {
         fw.device().Present();
@@ -110,7 +110,7 @@ TEST_F(BarrierTest, WhatEachKindOfBarrierDraws) {
 
 TEST_F(BarrierTest, CarriedPieceHangsUnderThePterodactylAndSpins) {
     Barrier piece(&fw.device(), 0, 0, 0, 0);
-    piece.carried = 1;
+    piece.carried = true;
     Pterodactyl p(&fw.device(), 30, 12, 40, 0);
     for (int tick = 1; tick <= 3; ++tick) {
         fw.device().Present();
@@ -124,7 +124,7 @@ TEST_F(BarrierTest, CarriedPieceHangsUnderThePterodactylAndSpins) {
     }
     EXPECT_EQ(piece.ticks, 3);
     // A carried piece that is not raised moves but is not drawn.
-    piece.raised = 0;
+    piece.raised = false;
     fw.device().Present();
     piece.Carry(p);
     EXPECT_EQ(piece.x, 33.0f);

@@ -11,12 +11,12 @@ namespace {
 TEST(Debris, StartsInactiveAndUnseenWithItsOwnTetrahedron) {
     FreshWorld fw;
     Debris d(&fw.device(), 0.4f);
-    EXPECT_EQ(d.active, 0);
+    EXPECT_FALSE(d.active);
     EXPECT_EQ(d.scale, 0.4f);
     EXPECT_EQ(d.x, 0.0f);
     ASSERT_EQ(d.vertexBuffer->Length(), 48u);
     ASSERT_EQ(d.indexBuffer->Length(), 24u);
-    EXPECT_EQ(std::memcmp(d.vertexBuffer->Data(), tetrahedronVertices, 48), 0);
+    EXPECT_EQ(std::memcmp(d.vertexBuffer->Data(), TetrahedronVertices().data(), 48), 0);
     EXPECT_EQ(std::memcmp(d.indexBuffer->Data(), tetrahedronIndices, 24), 0);
     d.Update();
     EXPECT_EQ(d.ticks, 1);  // the clock runs even while inactive
@@ -38,10 +38,10 @@ TEST(Debris, BurstVelocitiesComeFromThreeDrawsInOrder) {
     for (const Case& c : cases) {
         FreshWorld fw(4242);
         Debris d(&fw.device(), c.scale);
-        RandomGenerator r = fw.world().random;
+        RandomGenerator r = fw.game().random;
         bool seenMin = false, seenMax = false;
         for (int burst = 0; burst < 300; ++burst) {
-            d.Burst(1, 2, 3);
+            d.Burst(1, 2, 3, fw.game().random);
             const int a = r.Next() % 10 - 5, b = r.Next() % 10 - 5, e = r.Next() % 10 - 5;
             EXPECT_FLOAT_EQ(d.vx, a / 10.0f / (5 * c.scale)) << c.scale;
             EXPECT_FLOAT_EQ(d.vy, b / 20.0f / (5 * c.scale)) << c.scale;
@@ -56,7 +56,7 @@ TEST(Debris, BurstVelocitiesComeFromThreeDrawsInOrder) {
             seenMax |= a == 4;
         }
         EXPECT_TRUE(seenMin && seenMax);
-        EXPECT_EQ(fw.world().random.state, r.state);
+        EXPECT_EQ(fw.game().random.state, r.state);
     }
 }
 
@@ -69,11 +69,11 @@ TEST(Debris, BurstRestartsAtThePointAndFiveGivesAZeroComponent) {
     }
     FreshWorld fw;
     Debris d(&fw.device(), 0.2f);
-    d.Burst(7, 8, 9);  // a first burst, flying
+    d.Burst(7, 8, 9, fw.game().random);  // a first burst, flying
     for (int tick = 0; tick < 5; ++tick) d.Update();
-    fw.world().random.state = state;
-    d.Burst(20, 30, 40);  // the second takes it over at once
-    EXPECT_EQ(d.active, 1);
+    fw.game().random.state = state;
+    d.Burst(20, 30, 40, fw.game().random);  // the second takes it over at once
+    EXPECT_TRUE(d.active);
     EXPECT_EQ(d.heading, 0.0f);
     EXPECT_EQ(d.ticks, 5);
     EXPECT_EQ(d.vx, 0.0f);
@@ -91,16 +91,16 @@ TEST(Debris, BurstRestartsAtThePointAndFiveGivesAZeroComponent) {
 TEST(Debris, StopsAfterOneLastDrawingBelowMinusOneHundred) {
     FreshWorld fw;
     Debris d(&fw.device(), 0.4f);
-    d.Burst(5, -99.5f, 5);
+    d.Burst(5, -99.5f, 5, fw.game().random);
     d.vx = d.vz = 0;
     d.vy = -0.5f;
     d.Update();  // exactly -100 still flies
     EXPECT_EQ(d.y, -100.0f);
-    EXPECT_EQ(d.active, 1);
+    EXPECT_TRUE(d.active);
     EXPECT_EQ(fw.frame().draws.size(), 2u);
     d.Update();  // below: drawn once more, then off
     EXPECT_LT(d.y, -100.0f);
-    EXPECT_EQ(d.active, 0);
+    EXPECT_FALSE(d.active);
     EXPECT_EQ(fw.frame().draws.size(), 4u);
     const float y = d.y;
     d.Update();
@@ -112,7 +112,7 @@ TEST(Debris, StopsAfterOneLastDrawingBelowMinusOneHundred) {
 TEST(Debris, DrawsGreySolidThenDarkRedWiresTumbling) {
     FreshWorld fw;
     Debris d(&fw.device(), 0.4f);
-    d.Burst(1, 2, 3);
+    d.Burst(1, 2, 3, fw.game().random);
     d.vx = d.vy = d.vz = 0;
     d.Update();
     const auto& draws = fw.frame().draws;

@@ -16,14 +16,14 @@ struct GuideTest : ::testing::Test {
     FreshWorld fw;
     Guide guide{&fw.device(), 0, kY, 0, 0};
 
-    const ArenaVertex& Vertex(int i) const {
-        return reinterpret_cast<const ArenaVertex*>(guide.mesh->Vertices().Data())[i];
+    const Vec3& Vertex(int i) const {
+        return reinterpret_cast<const Vec3*>(guide.mesh->Vertices().Data())[i];
     }
     // The player straight ahead of the guide, so that it does not turn.
-    void Step(int mode) { guide.Animate(10, 0, mode); }
+    void Step(int mode) { guide.Animate(10, 0, mode, fw.game().random); }
 };
 
-void ExpectVertex(const ArenaVertex& v, const ArenaVertex& want, const char* what) {
+void ExpectVertex(const Vec3& v, const Vec3& want, const char* what) {
     EXPECT_EQ(v.x, want.x) << what;
     EXPECT_EQ(v.y, want.y) << what;
     EXPECT_EQ(v.z, want.z) << what;
@@ -41,7 +41,7 @@ TEST_F(GuideTest, MeshHoldsTheHeadInThreeSubsets) {
 TEST_F(GuideTest, DrawsSolidSubsetsThenGreyWiresOverSkinAndSockets) {
     guide.SetPosition(5, kY, 7, 0);
     fw.device().SetRenderState(platform::RenderState::FillMode, platform::FILL_SOLID);
-    guide.Animate(5, 100, 1);
+    guide.Animate(5, 100, 1, fw.game().random);
     struct Want {
         int32_t subset;
         uint32_t faces, fill, ambient;
@@ -105,15 +105,15 @@ TEST(GuideModes, ModeZeroOrBelowNeitherBlinksNorTurnsButStillDraws) {
         Guide g(&fresh.device(), 0, kY, 0, 0.5f);
         g.ticks = 50;
         for (int call = 1; call <= 10; ++call) {
-            g.Animate(0, 10, mode);  // the player is off to the side
+            g.Animate(0, 10, mode, fresh.game().random);  // the player is off to the side
             EXPECT_EQ(g.blinkTarget, 0) << mode;
-            EXPECT_EQ(reinterpret_cast<const ArenaVertex*>(g.mesh->Vertices().Data())[16].y, 5.0f);
+            EXPECT_EQ(reinterpret_cast<const Vec3*>(g.mesh->Vertices().Data())[16].y, 5.0f);
         }
         EXPECT_EQ(g.heading, 0.5f) << mode;
         EXPECT_EQ(g.ticks, 60) << mode;
         EXPECT_EQ(fresh.frame().draws.size(), 50u) << mode;
         // The mouth was still written: it has closed from key 1 to rest.
-        ExpectVertex(reinterpret_cast<const ArenaVertex*>(g.mesh->Vertices().Data())[5],
+        ExpectVertex(reinterpret_cast<const Vec3*>(g.mesh->Vertices().Data())[5],
                      guideMouthKeys[0][0], "upper lip");
     }
 }
@@ -123,9 +123,9 @@ TEST_F(GuideTest, FirstCallsShowTheMouthClosingFromKeyOne) {
         Step(1);
         const float t = (call - 1) / 4.0f;
         for (int i = 0; i < 4; ++i) {
-            const ArenaVertex& from = guideMouthKeys[1][i];
-            const ArenaVertex& to = guideMouthKeys[0][i];
-            const ArenaVertex& v = Vertex(guideMouthVertices[i]);
+            const Vec3& from = guideMouthKeys[1][i];
+            const Vec3& to = guideMouthKeys[0][i];
+            const Vec3& v = Vertex(guideMouthVertices[i]);
             EXPECT_FLOAT_EQ(v.y, from.y + t * (to.y - from.y)) << call << " " << i;
             EXPECT_FLOAT_EQ(v.z, from.z + t * (to.z - from.z)) << call << " " << i;
         }
@@ -144,14 +144,14 @@ int NextShape(RandomGenerator& r, int from) {
 TEST_F(GuideTest, TalkingFromRestPicksANewShapeAtOnceAndNeverRepeatsOne) {
     for (uint32_t seed : {1u, 7u, 12345u, 99999u}) {
         guide.mouthSource = guide.mouthTarget = guide.mouthStep = 0;
-        fw.world().random.state = seed;
+        fw.game().random.state = seed;
         RandomGenerator r{seed};
         int shape = NextShape(r, 0);
         Step(2);
         EXPECT_EQ(guide.mouthSource, 0) << seed;
         EXPECT_EQ(guide.mouthTarget, shape) << seed;
         EXPECT_EQ(guide.mouthStep, 0) << seed;
-        EXPECT_EQ(fw.world().random.state, r.state) << seed;
+        EXPECT_EQ(fw.game().random.state, r.state) << seed;
         // Three moves: each ends showing its shape, then the next differs from it.
         for (int move = 0; move < 3; ++move) {
             for (int call = 0; call < 4; ++call) Step(2);
@@ -163,7 +163,7 @@ TEST_F(GuideTest, TalkingFromRestPicksANewShapeAtOnceAndNeverRepeatsOne) {
             EXPECT_EQ(guide.mouthSource, shape) << from;
             EXPECT_EQ(guide.mouthTarget, next);
             EXPECT_NE(next, shape);
-            EXPECT_EQ(fw.world().random.state, r.state);
+            EXPECT_EQ(fw.game().random.state, r.state);
             shape = next;
         }
     }
@@ -185,9 +185,9 @@ TEST_F(GuideTest, StopTalkingMidMoveFinishesThenReturnsToRestAndStays) {
         ExpectVertex(Vertex(guideMouthVertices[i]), guideMouthKeys[0][i], "rest");
     EXPECT_EQ(guide.mouthSource, 0);
     EXPECT_EQ(guide.mouthTarget, 0);
-    const uint32_t state = fw.world().random.state;
+    const uint32_t state = fw.game().random.state;
     for (int call = 0; call < 30; ++call) Step(1);
-    EXPECT_EQ(fw.world().random.state, state);  // at rest nothing is drawn
+    EXPECT_EQ(fw.game().random.state, state);  // at rest nothing is drawn
     for (int i = 0; i < 4; ++i)
         ExpectVertex(Vertex(guideMouthVertices[i]), guideMouthKeys[0][i], "still at rest");
 }
@@ -214,11 +214,11 @@ TEST(GuideTurn, TurnsTowardsThePlayerOutsideTheDeadZone) {
         Guide g(&fw.device(), 4, kY, 6, 0);
         const float px = static_cast<float>(4 + 10 * std::cos(c.angle));
         const float pz = static_cast<float>(6 + 10 * std::sin(c.angle));
-        g.Animate(px, pz, 1);
+        g.Animate(px, pz, 1, fw.game().random);
         EXPECT_EQ(g.heading, c.turn) << c.name;
         if (c.turn == 0 || std::fabs(c.angle) < 0.1) continue;
         // It keeps turning at the same rate while the player is out of the zone.
-        g.Animate(px, pz, 1);
+        g.Animate(px, pz, 1, fw.game().random);
         EXPECT_FLOAT_EQ(g.heading, 2 * c.turn) << c.name;
     }
 }
@@ -229,7 +229,7 @@ TEST(GuideTurn, AHalfTurnEndsFacingThePlayer) {
     int calls = 0;
     while (calls < 400) {
         const float before = g.heading;
-        g.Animate(-10, 0.5f, 1);
+        g.Animate(-10, 0.5f, 1, fw.game().random);
         ++calls;
         if (g.heading == before) break;
     }

@@ -17,7 +17,7 @@ struct PelletTest : ::testing::Test {
     Pellet pellet{&fw.device(), 0, 0, 0, 0};
 
     void Fire(float vx, float vy, float vz) {
-        pellet.state = -1;
+        pellet.state = PelletState::Fired;
         pellet.vx = vx;
         pellet.vy = vy;
         pellet.vz = vz;
@@ -26,11 +26,11 @@ struct PelletTest : ::testing::Test {
 };
 
 TEST_F(PelletTest, StartsDormantWithItsOwnTetrahedron) {
-    EXPECT_EQ(pellet.state, -3);
+    EXPECT_EQ(pellet.state, PelletState::Dormant);
     EXPECT_EQ(pellet.homingDistance, 0.0f);
     ASSERT_EQ(pellet.vertexBuffer->Length(), 48u);
     ASSERT_EQ(pellet.indexBuffer->Length(), 24u);
-    EXPECT_EQ(std::memcmp(pellet.vertexBuffer->Data(), tetrahedronVertices, 48), 0);
+    EXPECT_EQ(std::memcmp(pellet.vertexBuffer->Data(), TetrahedronVertices().data(), 48), 0);
     EXPECT_EQ(std::memcmp(pellet.indexBuffer->Data(), tetrahedronIndices, 24), 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(PelletTest, ReturnRisesOutOfTheGuideGlidesAndLands) {
     };
     for (const Case& c : cases) {
         pellet.SetPosition(-5, -5, -5, 0);
-        pellet.state = -2;
+        pellet.state = PelletState::Returning;
         pellet.ticks = 300;
         pellet.returnStart = 300;
         pellet.dropX = 30;
@@ -143,7 +143,7 @@ TEST_F(PelletTest, ReturnRisesOutOfTheGuideGlidesAndLands) {
         int next = 0;
         for (int e = 1; e < c.landsAt; ++e) {
             Update();
-            EXPECT_EQ(pellet.state, -2) << c.dropY << " e " << e;
+            EXPECT_EQ(pellet.state, PelletState::Returning) << c.dropY << " e " << e;
             if (next < 9 && seen[next].e == e) {
                 EXPECT_FLOAT_EQ(pellet.x, seen[next].x) << "e " << e;
                 EXPECT_FLOAT_EQ(pellet.y, seen[next].y) << "e " << e;
@@ -152,7 +152,7 @@ TEST_F(PelletTest, ReturnRisesOutOfTheGuideGlidesAndLands) {
             }
         }
         Update();
-        EXPECT_EQ(pellet.state, 0) << c.dropY;
+        EXPECT_EQ(pellet.state, PelletState::OnGround) << c.dropY;
         EXPECT_EQ(pellet.y, c.dropY);
         EXPECT_EQ(pellet.x, 30.0f);
         EXPECT_EQ(pellet.z, 40.0f);
@@ -163,7 +163,7 @@ TEST_F(PelletTest, ReturnRisesOutOfTheGuideGlidesAndLands) {
 }
 
 TEST_F(PelletTest, TheReturnFollowsAMovingGuide) {
-    pellet.state = -2;
+    pellet.state = PelletState::Returning;
     pellet.returnStart = pellet.ticks;
     for (int e = 1; e <= 25; ++e) Update();
     guide.SetPosition(11, 6, 21, 0);
@@ -175,7 +175,7 @@ TEST_F(PelletTest, TheReturnFollowsAMovingGuide) {
 
 TEST_F(PelletTest, CarriedPelletsCircleThePlayerAThirdOfATurnApart) {
     for (int32_t slot = 0; slot < 3; ++slot) {
-        pellet.state = slot + 1;
+        pellet.state = CarriedIn(slot);
         pellet.ticks = 9;
         pellet.y = 7;
         for (int32_t t = 10; t <= 11; ++t) {
@@ -192,7 +192,7 @@ TEST_F(PelletTest, CarriedPelletsCircleThePlayerAThirdOfATurnApart) {
 TEST_F(PelletTest, DormantPelletOnlySpins) {
     pellet.SetPosition(10, 5, 20, 0);
     for (int tick = 0; tick < 3; ++tick) Update();
-    EXPECT_EQ(pellet.state, -3);
+    EXPECT_EQ(pellet.state, PelletState::Dormant);
     EXPECT_EQ(pellet.x, 10.0f);
     EXPECT_EQ(pellet.y, 5.0f);
     EXPECT_EQ(pellet.z, 20.0f);
@@ -204,10 +204,13 @@ TEST_F(PelletTest, DormantPelletOnlySpins) {
 // fired ones tumbling.
 TEST_F(PelletTest, DrawsBlackWiresThenYellowSolid) {
     struct Case {
-        int32_t state;
+        PelletState state;
         float alpha;
         bool rolled;
-    } cases[] = {{-3, 1, false}, {0, 1, false}, {-1, 1, true}, {2, 0.5f, false}};
+    } cases[] = {{PelletState::Dormant, 1, false},
+                 {PelletState::OnGround, 1, false},
+                 {PelletState::Fired, 1, true},
+                 {PelletState::InSlot2, 0.5f, false}};
     for (const Case& c : cases) {
         fw.device().Present();
         pellet.SetPosition(3, 4, 5, 0.7f);
@@ -225,7 +228,7 @@ TEST_F(PelletTest, DrawsBlackWiresThenYellowSolid) {
             EXPECT_EQ(d.startIndex, 0u);
             EXPECT_EQ(d.vertices, pellet.vertexBuffer.get());
             EXPECT_EQ(d.indices, pellet.indexBuffer.get());
-            EXPECT_EQ(d.materialAlpha, c.alpha) << c.state;
+            EXPECT_EQ(d.materialAlpha, c.alpha) << static_cast<int>(c.state);
         }
         EXPECT_EQ(draws[0].ambient, 0xFF000000u);
         EXPECT_EQ(draws[0].fillMode, platform::FILL_WIREFRAME);
@@ -240,7 +243,8 @@ TEST_F(PelletTest, DrawsBlackWiresThenYellowSolid) {
         const Matrix& w = fw.frame().WorldOf(draws[0]);
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
-                EXPECT_FLOAT_EQ(w.m[r][k], want.m[r][k]) << c.state << " " << r << k;
+                EXPECT_FLOAT_EQ(w.m[r][k], want.m[r][k])
+                    << static_cast<int>(c.state) << " " << r << k;
     }
 }
 

@@ -26,8 +26,8 @@ struct PterodactylTest : ::testing::Test {
         ptero.targetX = 1000;  // far ahead: no steering
         ptero.targetZ = 50;
     }
-    const ArenaVertex* Vertices() const {
-        return reinterpret_cast<const ArenaVertex*>(ptero.mesh->Vertices().Data());
+    const Vec3* Vertices() const {
+        return reinterpret_cast<const Vec3*>(ptero.mesh->Vertices().Data());
     }
 };
 
@@ -38,48 +38,48 @@ TEST_F(PterodactylTest, MeshIsCopiedWholeIntoOneSubset) {
     EXPECT_EQ(std::memcmp(m.Vertices().Data(), pterodactylVertices, sizeof pterodactylVertices), 0);
     EXPECT_EQ(std::memcmp(m.Indices().Data(), pterodactylIndices, sizeof pterodactylIndices), 0);
     for (uint32_t a : m.Attributes()) EXPECT_EQ(a, 0u);
-    EXPECT_EQ(ptero.alive, 1);
+    EXPECT_TRUE(ptero.alive);
 }
 
 // Poses 0 to 4 and back to 0 in five moves of six ticks, each move showing
 // 0/5 to 5/5 of the way; rand() is not drawn while a flap runs.
 TEST_F(PterodactylTest, AFlapRunsThroughAllPosesInThirtyTicks) {
     const uint32_t start = StateFor(true);
-    fw.world().random.state = start;
+    fw.game().random.state = start;
     RandomGenerator r{start};
     r.Next();
     for (int tick = 1; tick <= 30; ++tick) {
-        ptero.Update();
+        ptero.Update(fw.game().random);
         const int move = (tick - 1) / 6, step = (tick - 1) % 6;
-        const ArenaVertex* from = pterodactylWingPoses[move];
-        const ArenaVertex* to = pterodactylWingPoses[(move + 1) % 5];
+        const Vec3* from = pterodactylWingPoses[move];
+        const Vec3* to = pterodactylWingPoses[(move + 1) % 5];
         for (uint32_t i = 0; i < 6; ++i) {
-            const ArenaVertex& v = Vertices()[15 + i];
+            const Vec3& v = Vertices()[15 + i];
             EXPECT_FLOAT_EQ(v.x, from[i].x + step * (to[i].x - from[i].x) / 5) << tick << " " << i;
             EXPECT_FLOAT_EQ(v.y, from[i].y + step * (to[i].y - from[i].y) / 5) << tick << " " << i;
             EXPECT_FLOAT_EQ(v.z, from[i].z + step * (to[i].z - from[i].z) / 5) << tick << " " << i;
         }
-        EXPECT_EQ(fw.world().random.state, r.state) << tick;
+        EXPECT_EQ(fw.game().random.state, r.state) << tick;
     }
     EXPECT_EQ(ptero.currentKey, 0);
     EXPECT_EQ(ptero.nextKey, 0);
     EXPECT_EQ(ptero.flapStep, 0);
     // Idle again: the next tick draws once more.
-    fw.world().random.state = StateFor(false);
+    fw.game().random.state = StateFor(false);
     r.state = StateFor(false);
     r.Next();
-    ptero.Update();
-    EXPECT_EQ(fw.world().random.state, r.state);
+    ptero.Update(fw.game().random);
+    EXPECT_EQ(fw.game().random.state, r.state);
     EXPECT_EQ(ptero.nextKey, 0);
 }
 
 TEST_F(PterodactylTest, PoseEndsAreReachedExactly) {
-    fw.world().random.state = StateFor(true);
+    fw.game().random.state = StateFor(true);
     const struct { int tick, pose; } ends[] = {{6, 1}, {7, 1}, {12, 2}, {18, 3}, {24, 4}, {30, 0}};
     int tick = 0;
     for (const auto& e : ends) {
         while (tick < e.tick) {
-            ptero.Update();
+            ptero.Update(fw.game().random);
             ++tick;
         }
         for (uint32_t i = 0; i < 6; ++i) {
@@ -91,9 +91,9 @@ TEST_F(PterodactylTest, PoseEndsAreReachedExactly) {
 
 TEST_F(PterodactylTest, IdleWingsAreRewrittenEveryTickAndTheBodyNever) {
     for (int tick = 1; tick <= 5; ++tick) {
-        fw.world().random.state = StateFor(false);
+        fw.game().random.state = StateFor(false);
         const uint64_t version = ptero.mesh->Vertices().Version();
-        ptero.Update();
+        ptero.Update(fw.game().random);
         EXPECT_EQ(ptero.mesh->Vertices().Version(), version + 1);
         EXPECT_EQ(ptero.nextKey, 0);
     }
@@ -103,20 +103,20 @@ TEST_F(PterodactylTest, IdleWingsAreRewrittenEveryTickAndTheBodyNever) {
 }
 
 TEST_F(PterodactylTest, ADeadOneIsFrozen) {
-    fw.world().random.state = StateFor(true);
-    ptero.Update();  // a flap is under way
-    ptero.alive = 0;
+    fw.game().random.state = StateFor(true);
+    ptero.Update(fw.game().random);  // a flap is under way
+    ptero.alive = false;
     fw.device().Present();
-    const uint32_t state = fw.world().random.state;
+    const uint32_t state = fw.game().random.state;
     const uint64_t version = ptero.mesh->Vertices().Version();
     const float x = ptero.x, heading = ptero.heading;
-    for (int tick = 0; tick < 10; ++tick) ptero.Update();
+    for (int tick = 0; tick < 10; ++tick) ptero.Update(fw.game().random);
     EXPECT_EQ(ptero.ticks, 1);
     EXPECT_EQ(ptero.x, x);
     EXPECT_EQ(ptero.heading, heading);
     EXPECT_EQ(ptero.flapStep, 1);
     EXPECT_EQ(ptero.nextKey, 1);
-    EXPECT_EQ(fw.world().random.state, state);
+    EXPECT_EQ(fw.game().random.state, state);
     EXPECT_EQ(ptero.mesh->Vertices().Version(), version);
     EXPECT_TRUE(fw.frame().draws.empty());
     EXPECT_TRUE(fw.frame().commands.empty());
@@ -145,11 +145,11 @@ TEST(PterodactylSteering, TurnsOnlyOutsideTheStraightAheadZone) {
     };
     for (const Case& c : cases) {
         FreshWorld fw;
-        fw.world().random.state = StateFor(false);
+        fw.game().random.state = StateFor(false);
         Pterodactyl p(&fw.device(), 50, 10, 50, 0);
         p.targetX = c.angle == pi ? 40.0f : static_cast<float>(50 + 10 * std::cos(c.angle));
         p.targetZ = c.angle == pi ? 50.0f : static_cast<float>(50 + 10 * std::sin(c.angle));
-        p.Update();
+        p.Update(fw.game().random);
         EXPECT_EQ(p.heading, c.turn) << c.name;
         // It flies 0.2 along its new heading; the height is not its to change.
         EXPECT_FLOAT_EQ(p.x, static_cast<float>(50 + 0.2 * std::cos(p.heading))) << c.name;
@@ -161,18 +161,18 @@ TEST(PterodactylSteering, TurnsOnlyOutsideTheStraightAheadZone) {
 
 TEST(PterodactylSteering, ATargetOnTopOfItSteersTowardsPlusX) {
     FreshWorld fw;
-    fw.world().random.state = StateFor(false);
+    fw.game().random.state = StateFor(false);
     Pterodactyl p(&fw.device(), 50, 10, 50, 1);
     p.targetX = p.x;
     p.targetZ = p.z;
-    p.Update();
+    p.Update(fw.game().random);
     EXPECT_FLOAT_EQ(p.heading, 0.96f);
 }
 
 TEST_F(PterodactylTest, DrawsDarkRedWiresThenLightGreySolid) {
-    fw.world().random.state = StateFor(false);
+    fw.game().random.state = StateFor(false);
     fw.device().SetRenderState(platform::RenderState::CullMode, platform::CULL_CW);
-    ptero.Update();
+    ptero.Update(fw.game().random);
     const auto& draws = fw.frame().draws;
     ASSERT_EQ(draws.size(), 2u);
     const uint32_t fill[2] = {platform::FILL_WIREFRAME, platform::FILL_SOLID};

@@ -54,8 +54,8 @@ TEST(FrameDraws, ArenaPassesInOrderWithTheirStates) {
     EXPECT_EQ(solid.fillMode, FILL_SOLID);
     EXPECT_EQ(solid.cullMode, CULL_CCW);
     EXPECT_EQ(solid.ambient, 0xFF2F2F17u);
-    EXPECT_EQ(solid.vertices, g.world().arena.terrainVertexBuffer.get());
-    EXPECT_EQ(solid.indices, g.world().arena.terrainIndexBuffer.get());
+    EXPECT_EQ(solid.vertices, g.game().arena.terrainVertexBuffer.get());
+    EXPECT_EQ(solid.indices, g.game().arena.terrainIndexBuffer.get());
     for (int k = 0; k < 561; ++k) {
         const DrawCall& d = f.draws[1 + k];
         ASSERT_EQ(d.primitive, PrimitiveType::TriangleStrip) << k;
@@ -102,9 +102,8 @@ TEST(FrameDraws, CountsOfWholeFramesThroughTheIntro) {
         int textGlyphs;
         int sky;
     } cases[] = {
-        {50, 0, 0},       {51, 9, 0},     {125, 9, 0},  {126, 9 + 2 + 11, 0},
-        {199, 22, 0},     {200, 0, 0},    {250, 0, 0},  {251, 0, 162},
-        {299, 0, 162},
+        {50, 0, 0},  {51, 9, 0},  {125, 9, 0},   {126, 9 + 2 + 11, 0}, {199, 22, 0},
+        {200, 0, 0}, {250, 0, 0}, {251, 0, 162}, {299, 0, 162},
     };
     for (const Case& c : cases) {
         g.RunTo(c.frame);
@@ -145,23 +144,23 @@ TEST(FrameDraws, TitleTextIsLastAndDrawnWithoutDepthTest) {
         EXPECT_EQ(f.draws[i].primitive, PrimitiveType::LineStrip);
         EXPECT_EQ(f.draws[i].primitiveCount, 6u);
     }
-    EXPECT_EQ(g.world().device->GetRenderState(RenderState::ZEnable), 1u);
+    EXPECT_EQ(g.world().devices.device->GetRenderState(RenderState::ZEnable), 1u);
 }
 
 // A frame whose BeginScene fails still clears and presents, and runs no logic.
 TEST(FrameDraws, FailedBeginSceneClearsAndPresentsOnly) {
     StartedGame g(5);
     g.RunTo(10);
-    const float px = g.world().pterodactyls[0].x;
-    const int ticks = g.world().guide->ticks;
-    g.world().device->FailNextBeginScene();
+    const float px = g.game().pterodactyls[0].x;
+    const int ticks = g.game().guide->ticks;
+    g.world().devices.device->FailNextBeginScene();
     g.RunFrames(1);
     const FrameRecord& f = g.lastFrame();
     EXPECT_TRUE(f.cleared);
     EXPECT_TRUE(f.presented);
     EXPECT_TRUE(f.draws.empty());
-    EXPECT_EQ(g.world().frameCount, 11);
-    EXPECT_EQ(g.world().pterodactyls[0].x, px);
-    EXPECT_EQ(g.world().guide->ticks, ticks);
+    EXPECT_EQ(g.game().frameCount, 11);
+    EXPECT_EQ(g.game().pterodactyls[0].x, px);
+    EXPECT_EQ(g.game().guide->ticks, ticks);
     EXPECT_EQ(f.commands.back().kind, CommandKind::Present);
 }

@@ -1,8 +1,10 @@
+#include "render/game_object.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
-#include "render/game_object.h"
 #include "support/fresh_world.h"
 
 using namespace platform;
@@ -17,7 +19,9 @@ void ExpectNear(Vec3 a, Vec3 b, const char* what) {
     EXPECT_NEAR(a.y, b.y, 1e-5) << what;
     EXPECT_NEAR(a.z, b.z, 1e-5) << what;
 }
-const Matrix& LastWorld(Device& d) { return d.GetTransform(TransformState::World); }
+const Matrix& LastWorld(Device& d) {
+    return d.GetTransform(TransformState::World);
+}
 }  // namespace
 
 TEST(GameObject, HeadingTurnsModelXTowardsWorldZ) {
@@ -26,10 +30,8 @@ TEST(GameObject, HeadingTurnsModelXTowardsWorldZ) {
     struct Case {
         float heading;
         Vec3 expected;  // where the model's +X lands
-    } cases[] = {{0, {1, 0, 0}},
-                 {1.5707964f, {0, 0, 1}},
-                 {3.1415927f, {-1, 0, 0}},
-                 {4.712389f, {0, 0, -1}}};
+    } cases[] = {
+        {0, {1, 0, 0}}, {1.5707964f, {0, 0, 1}}, {3.1415927f, {-1, 0, 0}}, {4.712389f, {0, 0, -1}}};
     for (const Case& c : cases) {
         o.ApplyWorld(0, 0, 0, c.heading, 1);
         ExpectNear(Apply(LastWorld(fresh.device()), {1, 0, 0}), c.expected, "heading");
@@ -49,7 +51,7 @@ TEST(GameObject, WorldScalesThenRollsThenTurnsThenMoves) {
     ExpectNear(Apply(LastWorld(fresh.device()), {1, 0, 0}), {10, 2, 0}, "x rolled up");
     ExpectNear(Apply(LastWorld(fresh.device()), {0, 0, 1}), {8, 0, 0}, "z turned to -x");
     // The free function composes like ApplyWorld.
-    SetWorldTransform(1, 2, 3, 1.5707964f, 3);
+    SetWorldTransform(fresh.device(), 1, 2, 3, 1.5707964f, 3);
     ExpectNear(Apply(LastWorld(fresh.device()), {1, 0, 0}), {1, 2, 6}, "SetWorldTransform");
 }
 
@@ -72,14 +74,52 @@ TEST(GameObject, TicksAndMaterials) {
     EXPECT_NE(a.solidMaterial.get(), a.halfMaterial.get());
 }
 
+// A base of circumradius 1 in y = 0, one corner on +z, and the apex 2 above
+// its centre; the four faces close the solid, each wound clockwise seen from
+// outside, so that culling keeps the faces that look at the eye.
 TEST(GameObject, UnitTetrahedron) {
-    InitTetrahedron();
-    EXPECT_NEAR(tetrahedronVertices[0].x, 0.8660253f, 1e-6);
-    EXPECT_NEAR(tetrahedronVertices[0].z, -0.5f, 1e-6);
-    EXPECT_EQ(tetrahedronVertices[1].x, 0.0f);
-    EXPECT_NEAR(tetrahedronVertices[1].z, 1.0f, 1e-7);
-    EXPECT_NEAR(tetrahedronVertices[2].x, -0.8660254f, 1e-6);
-    EXPECT_EQ(tetrahedronVertices[3].y, 2.0f);
+    const std::array<Vec3, 4> v = TetrahedronVertices();
+    EXPECT_NEAR(v[0].x, 0.8660253f, 1e-6);
+    EXPECT_NEAR(v[0].z, -0.5f, 1e-6);
+    EXPECT_EQ(v[1].x, 0.0f);
+    EXPECT_NEAR(v[1].z, 1.0f, 1e-7);
+    EXPECT_NEAR(v[2].x, -0.8660254f, 1e-6);
+    EXPECT_EQ(v[3].x, 0.0f);
+    EXPECT_EQ(v[3].y, 2.0f);
+    EXPECT_EQ(v[3].z, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(v[i].y, 0.0f) << i;
+        EXPECT_NEAR(std::hypot(v[i].x, v[i].z), 1.0, 1e-6) << i;
+    }
+
+    const Vec3 centre{0, 0.5f, 0};  // the centroid of the four corners
+    int edgeUses[4][4] = {};        // [from][to], in winding order
+    bool cornerUsed[4] = {};
+    for (int f = 0; f < 4; ++f) {
+        const uint16_t* t = &tetrahedronIndices[3 * f];
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_LT(t[c], 4) << f;
+            cornerUsed[t[c]] = true;
+            ++edgeUses[t[c]][t[(c + 1) % 3]];
+        }
+        const Vec3 &a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
+        const Vec3 ab{b.x - a.x, b.y - a.y, b.z - a.z}, ac{c.x - a.x, c.y - a.y, c.z - a.z};
+        const Vec3 n{ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z,
+                     ab.x * ac.y - ab.y * ac.x};
+        const Vec3 out{(a.x + b.x + c.x) / 3 - centre.x, (a.y + b.y + c.y) / 3 - centre.y,
+                       (a.z + b.z + c.z) / 3 - centre.z};
+        // In the left-handed world a clockwise face has this normal towards the eye.
+        EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0.1f) << "face " << f;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(cornerUsed[i]) << i;
+    // Every edge is crossed once each way: a closed solid, consistently wound.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != j) {
+                EXPECT_EQ(edgeUses[i][j], 1) << i << "->" << j;
+            }
+    // The first face is the base, as the pyramid's rings draw it unindexed;
+    // the face order is what every recorded frame has drawn.
     const uint16_t expected[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(tetrahedronIndices[i], expected[i]);
 }

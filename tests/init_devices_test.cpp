@@ -1,6 +1,7 @@
+#include "render/init_devices.h"
+
 #include <gtest/gtest.h>
 
-#include "render/init_devices.h"
 #include "support/fresh_world.h"
 
 using namespace platform;
@@ -19,15 +20,14 @@ void Probe(const ProbeCase& c) {
     HeadlessSystem system;
     system.echoDebug = false;
     for (auto [f, s] : c.supported) system.multisample.supported[f][s] = true;
-    ResetWorld(&system);
-    ASSERT_EQ(InitDevices(), 0);
-    World& w = TheWorld();
+    Devices w;
+    w.system = &system;
+    ASSERT_TRUE(InitDevices(w));
     EXPECT_EQ(w.device->Parameters().backBufferFormat, c.format) << c.name;
     EXPECT_EQ(w.device->Parameters().multiSampleType, c.samples) << c.name;
     EXPECT_EQ(w.multisampleBest, c.best) << c.name;
     EXPECT_EQ(w.device->GetRenderState(RenderState::MultisampleAntialias), c.best >= 0 ? 1u : 0u)
         << c.name;
-    ResetWorld(nullptr);
 }
 }  // namespace
 
@@ -37,39 +37,59 @@ TEST(InitDevices, MultisampleProbePrefersX8R8G8B8ThenMoreSamples) {
         {"565 x2 x4, 888 x2", {{0, 2}, {0, 4}, {1, 2}}, BackBufferFormat::X8R8G8B8, 2, 3},
         {"565 only", {{0, 2}, {0, 3}}, BackBufferFormat::R5G6B5, 3, 1},
         {"888 x4", {{1, 4}}, BackBufferFormat::X8R8G8B8, 4, 5},
-        {"all", {{0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}, BackBufferFormat::X8R8G8B8, 4,
-         5},
+        {"all", {{0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}, BackBufferFormat::X8R8G8B8, 4, 5},
     };
     for (const ProbeCase& c : cases) Probe(c);
 }
 
-TEST(InitDevices, SetsTheStatesThatHoldForTheWholeRun) {
+// The states set at start-up hold for every draw that does not change them:
+// depth-tested, in wireframe, blended by its alpha.
+TEST(InitDevices, ADrawThatSetsNothingIsDepthTestedWireframeAndBlended) {
     FreshWorld fresh;
-    World& w = fresh.world();
+    Devices& w = fresh.world.devices;
     w.device.reset();
-    w.direct3D.reset();
-    ASSERT_EQ(InitDevices(), 0);
-    const Device& d = *w.device;
-    EXPECT_EQ(d.GetRenderState(RenderState::ZEnable), 1u);
-    EXPECT_EQ(d.GetRenderState(RenderState::FillMode), FILL_WIREFRAME);
-    EXPECT_EQ(d.GetRenderState(RenderState::DiffuseMaterialSource), MCS_MATERIAL);
-    EXPECT_EQ(d.GetRenderState(RenderState::SrcBlend), BLEND_SRCALPHA);
-    EXPECT_EQ(d.GetRenderState(RenderState::DestBlend), BLEND_INVSRCALPHA);
-    EXPECT_EQ(d.GetRenderState(RenderState::AlphaBlendEnable), 1u);
+    w.graphics.reset();
+    ASSERT_TRUE(InitDevices(w));
+    Device& d = *w.device;
+    auto vertices = d.CreateVertexBuffer(36, USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT);
+    ASSERT_TRUE(d.BeginScene());
+    d.SetStreamSource(0, vertices.get(), 0, 12);
+    d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+    ASSERT_EQ(d.CurrentFrame().draws.size(), 1u);
+    const DrawCall& draw = d.CurrentFrame().draws[0];
+    EXPECT_TRUE(draw.zEnable);
+    EXPECT_EQ(draw.fillMode, FILL_WIREFRAME);
+    EXPECT_TRUE(draw.alphaBlend);
 }
 
 TEST(InitDevices, FailsWithoutGraphicsAndRunsSilentWithoutSound) {
     {
         FreshWorld fresh;
-        fresh.world().device.reset();
+        Devices& w = fresh.world.devices;
+        w.device.reset();
+        w.graphics.reset();
         fresh.system.graphicsAvailable = false;
-        EXPECT_EQ(InitDevices(), E_FAIL);
+        EXPECT_FALSE(InitDevices(w));
     }
     {
         FreshWorld fresh;
+        Devices& w = fresh.world.devices;
         fresh.system.soundFactory = nullptr;
-        EXPECT_EQ(InitDevices(), 0);
-        EXPECT_EQ(fresh.world().directSound, nullptr);
-        for (SoundEffect* s : fresh.world().sounds) EXPECT_EQ(s, nullptr);
+        EXPECT_TRUE(InitDevices(w));
+        EXPECT_EQ(w.audio, nullptr);
+        for (SoundEffect* s : w.sounds) EXPECT_EQ(s, nullptr);
+    }
+    {
+        // With the harness's mixer every one of the ten sounds is there.
+        FreshWorld fresh;
+        Devices& w = fresh.world.devices;
+        fresh.system.soundFactory = CreateHarnessSound;
+        EXPECT_TRUE(InitDevices(w));
+        ASSERT_NE(w.audio, nullptr);
+        for (const SoundEntry& e : kSounds) {
+            ASSERT_NE(w.Sound(e.id), nullptr) << e.resource;
+            EXPECT_STREQ(w.Sound(e.id)->name, e.resource);
+            EXPECT_EQ(w.Sound(e.id)->copyCount, e.copies);
+        }
     }
 }

@@ -19,9 +19,9 @@ constexpr int kSteps[6][2] = {{1, 0}, {0, 1}, {-1, 1}, {-1, 0}, {0, -1}, {1, -1}
 // player past the descent, at rest.
 struct WallWorld : FreshWorld {
     WallWorld() {
-        World& w = world();
+        Game& w = game();
         w.player.emplace(10, 2, 8, 0, 0.7f);
-        w.gameState = 2;
+        w.gameState = GamePhase::Play;
         Arena& a = w.arena;
         for (int m = 0; m < arenaSize; ++m)
             for (int j = 0; j + m < arenaSize; ++j)
@@ -32,20 +32,21 @@ struct WallWorld : FreshWorld {
         for (int v = 0; v < wallLatticeSize; ++v)
             for (int u = 0; u + v < wallLatticeSize; ++u) SetPanel(u, v, u, v);
     }
-    Player& player() { return *world().player; }
+    Player& player() { return *game().player; }
+    FrameInput input;
 
-    ArenaVertex Coarse(int u, int v) {
-        ArenaVertex p = world().arena.terrainVertices[LatticeIndex(4 * u, 4 * v, arenaSize)];
+    Vec3 Coarse(int u, int v) {
+        Vec3 p = game().arena.terrainVertices[LatticeIndex(4 * u, 4 * v, arenaSize)];
         p.y = -1.0f;
         return p;
     }
     void SetPanel(int u, int v, int qu, int qv) {
-        WallPanel& panel = world().arena.wallVertices[LatticeIndex(u, v, wallLatticeSize)];
-        const ArenaVertex a = Coarse(u, v), b = Coarse(qu, qv);
+        WallPanel& panel = game().arena.wallVertices[LatticeIndex(u, v, wallLatticeSize)];
+        const Vec3 a = Coarse(u, v), b = Coarse(qu, qv);
         panel = WallPanel{{a, {a.x, 2, a.z}, b, {b.x, 2, b.z}, {a.x, 2, a.z}}};
     }
     void AddWall(int u, int v, int dir) {
-        world().arena.wallDirections[LatticeIndex(u, v, wallLatticeSize)] = dir;
+        game().arena.wallDirections[LatticeIndex(u, v, wallLatticeSize)] = dir;
         SetPanel(u, v, u + kSteps[dir][0], v + kSteps[dir][1]);
     }
     // The closed wall around the whole arena.
@@ -55,9 +56,13 @@ struct WallWorld : FreshWorld {
         for (int v = 1; v <= 32; ++v) AddWall(0, v, 4);
     }
     void AddPellets() {
-        for (int i = 0; i < 15; ++i) world().pellets.emplace_back(&device(), 0, 0, 0, 0);
+        for (int i = 0; i < 15; ++i) game().pellets.emplace_back(&device(), 0, 0, 0, 0);
     }
-    void Hold(std::initializer_list<int> keys) { system.keysHeld = keys; }
+    void Hold(std::initializer_list<Key> keys) {
+        input.held = 0;
+        for (Key k : keys) input.Hold(k);
+    }
+    int32_t Poll() { return PollKeyboard(game(), input); }
     void Place(float x, float z, float yaw) {
         player().x = x;
         player().z = z;
@@ -65,7 +70,7 @@ struct WallWorld : FreshWorld {
     }
     int Frames(int n) {
         int r = 0;
-        for (int i = 0; i < n; ++i) r = PollKeyboard();
+        for (int i = 0; i < n; ++i) r = Poll();
         return r;
     }
 };
@@ -108,60 +113,60 @@ TEST(Keyboard, EscapeReturnsOneBeforeAnythingElse) {
     w.AddPellets();
     w.player().pelletSlots[0] = 4;
     w.Place(40, 30, 0);
-    w.Hold({platform::VK_ESCAPE, platform::VK_UP, platform::VK_LBUTTON});
-    EXPECT_EQ(PollKeyboard(), 1);
+    w.Hold({Key::Escape, Key::Up, Key::LeftButton});
+    EXPECT_EQ(w.Poll(), 1);
     EXPECT_EQ(w.player().x, 40.0f);
     EXPECT_EQ(w.player().z, 30.0f);
     EXPECT_EQ(w.player().pelletSlots[0], 4);
-    EXPECT_FALSE(w.world().fireLatch);
+    EXPECT_FALSE(w.game().fireLatch);
     // Escape counts during the descent too.
-    w.world().gameState = 0;
-    EXPECT_EQ(PollKeyboard(), 1);
+    w.game().gameState = GamePhase::Intro;
+    EXPECT_EQ(w.Poll(), 1);
 }
 
 TEST(Keyboard, NothingButEscapeCountsDuringTheDescent) {
     WallWorld w;
     w.AddPellets();
     w.player().pelletSlots[0] = 4;
-    w.world().gameState = 0;
+    w.game().gameState = GamePhase::Intro;
     w.Place(40, 30, 0);
-    w.Hold({platform::VK_UP, platform::VK_LBUTTON});
+    w.Hold({Key::Up, Key::LeftButton});
     EXPECT_EQ(w.Frames(3), 0);
     EXPECT_EQ(w.player().x, 40.0f);
     EXPECT_EQ(w.player().pelletSlots[0], 4);
-    EXPECT_FALSE(w.world().fireLatch);
+    EXPECT_FALSE(w.game().fireLatch);
 }
 
 TEST(Keyboard, StepsAddUpInFloatsAndOppositeKeysCancel) {
     using namespace platform;
     const float quarter = 1.5707964f;
     struct Case {
-        std::initializer_list<int> keys;
+        std::initializer_list<Key> keys;
         float yaw, dx, dz;
     } cases[] = {
-        {{VK_UP, VK_LEFT}, 0, 0.2f, 0.2f},
-        {{VK_W, VK_A}, 0, 0.2f, 0.2f},
-        {{VK_UP, VK_DOWN}, 0.7f, 0, 0},
-        {{VK_LEFT, VK_RIGHT}, 0.7f, 0, 0},
-        {{VK_A, VK_LEFT}, 0, 0, 0.2f},  // both keys of a pair count once
-        {{VK_D}, 0, 0, -0.2f},
-        {{VK_S}, quarter, 0, -0.2f},
-        {{VK_UP}, 0.7f, 0.2f * std::cos(0.7f), 0.2f * std::sin(0.7f)},
+        {{Key::Up, Key::Left}, 0, 0.2f, 0.2f},
+        {{Key::W, Key::A}, 0, 0.2f, 0.2f},
+        {{Key::Up, Key::Down}, 0.7f, 0, 0},
+        {{Key::Left, Key::Right}, 0.7f, 0, 0},
+        {{Key::A, Key::Left}, 0, 0, 0.2f},  // both keys of a pair count once
+        {{Key::D}, 0, 0, -0.2f},
+        {{Key::S}, quarter, 0, -0.2f},
+        {{Key::Up}, 0.7f, 0.2f * std::cos(0.7f), 0.2f * std::sin(0.7f)},
         {{}, 0.7f, 0, 0},
     };
     for (const Case& c : cases) {
         WallWorld w;
         w.Place(40, 30, c.yaw);
-        w.system.keysHeld = c.keys;
-        EXPECT_EQ(PollKeyboard(), 0);
+        w.Hold(c.keys);
+        EXPECT_EQ(w.Poll(), 0);
         EXPECT_NEAR(w.player().x - 40.0f, c.dx, 2e-6f) << c.keys.size() << " keys, yaw " << c.yaw;
         EXPECT_NEAR(w.player().z - 30.0f, c.dz, 2e-6f) << c.keys.size() << " keys, yaw " << c.yaw;
     }
     // Forward and sideways together: 0.2 * sqrt(2).
     WallWorld w;
     w.Place(40, 30, 0);
-    w.Hold({VK_UP, VK_LEFT});
-    PollKeyboard();
+    w.Hold({Key::Up, Key::Left});
+    w.Poll();
     EXPECT_NEAR(std::hypot(w.player().x - 40.0f, w.player().z - 30.0f), 0.2828427f, 1e-5f);
 }
 
@@ -172,15 +177,15 @@ TEST(Keyboard, HeldButtonFiresOnePelletPerPressFromTheLowestLoadedSlot) {
     p.pelletSlots[0] = 3;
     p.pelletSlots[1] = 7;
     p.pelletSlots[2] = 12;
-    for (int s = 0; s < 3; ++s) w.world().pellets[p.pelletSlots[s] - 1].state = s + 1;
+    for (int s = 0; s < 3; ++s) w.game().pellets[p.pelletSlots[s] - 1].state = CarriedIn(s);
     p.pitch = 0.3f;
     p.yaw = 0.7f;
-    const Pellet& third = w.world().pellets[2];
+    const Pellet& third = w.game().pellets[2];
     const float x = third.x, z = third.z;
 
-    w.Hold({platform::VK_LBUTTON});
+    w.Hold({Key::LeftButton});
     w.Frames(5);
-    EXPECT_EQ(third.state, -1);
+    EXPECT_EQ(third.state, PelletState::Fired);
     EXPECT_EQ(third.vx, 0.5f * std::cos(0.7f) * std::cos(0.3f));
     EXPECT_EQ(third.vy, 0.5f * std::sin(0.3f));
     EXPECT_EQ(third.vz, 0.5f * std::sin(0.7f) * std::cos(0.3f));
@@ -188,39 +193,39 @@ TEST(Keyboard, HeldButtonFiresOnePelletPerPressFromTheLowestLoadedSlot) {
     EXPECT_EQ(third.z, z);
     EXPECT_EQ(p.pelletSlots[0], 0);
     EXPECT_EQ(p.pelletSlots[1], 7);
-    EXPECT_EQ(w.world().pellets[6].state, 2);
-    EXPECT_TRUE(w.world().fireLatch);
+    EXPECT_EQ(w.game().pellets[6].state, PelletState::InSlot2);
+    EXPECT_TRUE(w.game().fireLatch);
 
     w.Hold({});
     w.Frames(2);
-    EXPECT_FALSE(w.world().fireLatch);
+    EXPECT_FALSE(w.game().fireLatch);
     EXPECT_EQ(p.pelletSlots[1], 7);
 
-    w.Hold({platform::VK_LBUTTON});
+    w.Hold({Key::LeftButton});
     w.Frames(3);
-    EXPECT_EQ(w.world().pellets[6].state, -1);
+    EXPECT_EQ(w.game().pellets[6].state, PelletState::Fired);
     EXPECT_EQ(p.pelletSlots[1], 0);
     EXPECT_EQ(p.pelletSlots[2], 12);
-    EXPECT_EQ(w.world().pellets[11].state, 3);
+    EXPECT_EQ(w.game().pellets[11].state, PelletState::InSlot3);
 }
 
 TEST(Keyboard, PressWithNothingCarriedLatchesUntilReleased) {
     WallWorld w;
     w.AddPellets();
-    w.Hold({platform::VK_LBUTTON});
-    PollKeyboard();
-    EXPECT_TRUE(w.world().fireLatch);
+    w.Hold({Key::LeftButton});
+    w.Poll();
+    EXPECT_TRUE(w.game().fireLatch);
     // A pellet picked up while the button stays held waits for the next press.
     w.player().pelletSlots[0] = 5;
-    w.world().pellets[4].state = 1;
+    w.game().pellets[4].state = PelletState::InSlot1;
     w.Frames(3);
-    EXPECT_EQ(w.world().pellets[4].state, 1);
+    EXPECT_EQ(w.game().pellets[4].state, PelletState::InSlot1);
     EXPECT_EQ(w.player().pelletSlots[0], 5);
     w.Hold({});
-    PollKeyboard();
-    w.Hold({platform::VK_LBUTTON});
-    PollKeyboard();
-    EXPECT_EQ(w.world().pellets[4].state, -1);
+    w.Poll();
+    w.Hold({Key::LeftButton});
+    w.Poll();
+    EXPECT_EQ(w.game().pellets[4].state, PelletState::Fired);
     EXPECT_EQ(w.player().pelletSlots[0], 0);
 }
 
@@ -238,12 +243,12 @@ TEST(Keyboard, WalkingStraightIntoAWallStopsJustOutsideItsOutline) {
     for (const Case& c : cases) {
         WallWorld w;
         w.AddWall(c.u, c.v, c.dir);
-        const ArenaVertex a = w.Coarse(c.u, c.v);
-        const ArenaVertex b = w.Coarse(c.u + kSteps[c.dir][0], c.v + kSteps[c.dir][1]);
+        const Vec3 a = w.Coarse(c.u, c.v);
+        const Vec3 b = w.Coarse(c.u + kSteps[c.dir][0], c.v + kSteps[c.dir][1]);
         const float mx = (a.x + b.x) * 0.5f, mz = (a.z + b.z) * 0.5f;
         // Start 1.5 units back from the middle, facing it.
         w.Place(mx - 1.5f * std::cos(c.yaw), mz - 1.5f * std::sin(c.yaw), c.yaw);
-        w.Hold({platform::VK_UP});
+        w.Hold({Key::Up});
         w.Frames(20);
         const float gap = std::hypot(w.player().x - mx, w.player().z - mz);
         EXPECT_NEAR(gap, 0.2f * std::sin(1.0471976f) + 0.01f, 1e-4f) << c.u << "," << c.dir;
@@ -260,7 +265,7 @@ TEST(Keyboard, SlantedWalkSlidesAlongTheWall) {
     w.AddWall(5, 5, 0);  // z = 17.32, x from 30 to 34
     const float wallZ = w.Coarse(5, 5).z;
     w.Place(30.5f, wallZ - 1.0f, 1.0471976f);  // 60 degrees: mostly towards the wall
-    w.Hold({platform::VK_UP});
+    w.Hold({Key::Up});
     w.Frames(10);
     // A level side is tilted by 0.00001 for the push, so at x = 31 the player
     // stops about 0.0003 nearer than 0.01, still outside.
@@ -279,8 +284,12 @@ TEST(Keyboard, SlantedWalkSlidesAlongTheWall) {
 // inside one's outline, neither in the corners nor when strafing along z.
 TEST(Keyboard, NoStepEndsInsideOrAcrossAWall) {
     using namespace platform;
-    const int keySets[][2] = {
-        {VK_UP, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_DOWN, VK_A}, {VK_W, VK_D}};
+    constexpr Key kNone = Key::Count;
+    const Key keySets[][2] = {{Key::Up, kNone},
+                              {Key::Left, kNone},
+                              {Key::Right, kNone},
+                              {Key::Down, Key::A},
+                              {Key::W, Key::D}};
     WallWorld w;
     const int walls[4][3] = {{8, 8, 0}, {9, 8, 1}, {9, 9, 3}, {8, 9, 4}};
     for (const auto& wall : walls) w.AddWall(wall[0], wall[1], wall[2]);
@@ -290,21 +299,21 @@ TEST(Keyboard, NoStepEndsInsideOrAcrossAWall) {
     for (int frame = 0; frame < 20000; ++frame) {
         if (hold-- <= 0) {
             const auto& keys = keySets[input() % 5];
-            w.system.keysHeld.clear();
-            for (int k : keys)
-                if (k != 0) w.system.keysHeld.insert(k);
+            w.input.held = 0;
+            for (Key k : keys)
+                if (k != kNone) w.input.Hold(k);
             hold = static_cast<int>(input() % 30);
         }
-        w.system.cursorX = 400 + static_cast<int>(input() % 31) - 15;
+        w.input.mouseDx = static_cast<int>(input() % 31) - 15;
         const float ox = w.player().x, oz = w.player().z;
-        PollKeyboard();
-        PollMouse(800, 600);
+        w.Poll();
+        PollMouse(w.game(), w.input);
         // A step is never longer than the keys ask for and a push-back.
         ASSERT_LT(std::hypot(w.player().x - ox, w.player().z - oz), 0.2828f + 0.02f)
             << "frame " << frame;
         for (const auto& wall : walls) {
             const WallPanel& panel =
-                w.world().arena.wallVertices[LatticeIndex(wall[0], wall[1], wallLatticeSize)];
+                w.game().arena.wallVertices[LatticeIndex(wall[0], wall[1], wallLatticeSize)];
             ASSERT_FALSE(CrossesPanel(panel, ox, oz, w.player().x, w.player().z))
                 << "frame " << frame << " wall " << wall[0] << "," << wall[1];
             ASSERT_GT(OutlineGap(panel, w.player().x, w.player().z), 0.0f) << "frame " << frame;
@@ -327,9 +336,9 @@ TEST(Keyboard, TheBorderKeepsThePlayerIn) {
         WallWorld w;
         w.AddBorder();
         w.Place(c.x, c.z, c.yaw);
-        w.Hold({platform::VK_UP});
+        w.Hold({Key::Up});
         for (int i = 0; i < 400; ++i) {
-            PollKeyboard();
+            w.Poll();
             ASSERT_TRUE(Inside(w.player().x, w.player().z))
                 << "from " << c.x << "," << c.z << " frame " << i;
         }
@@ -340,34 +349,37 @@ TEST(Keyboard, TheBorderKeepsThePlayerIn) {
 // player stays on the arena, and no step ends across a wall panel.
 TEST(Keyboard, LongRandomWalkNeverLeavesTheArena) {
     using namespace platform;
-    const int keySets[][2] = {{VK_UP, 0},   {VK_W, VK_A}, {VK_UP, VK_RIGHT}, {VK_DOWN, 0},
-                              {VK_LEFT, 0}, {VK_D, 0},    {VK_S, VK_LEFT},   {0, 0}};
+    constexpr Key kNone = Key::Count;
+    const Key keySets[][2] = {{Key::Up, kNone},    {Key::W, Key::A},   {Key::Up, Key::Right},
+                              {Key::Down, kNone},  {Key::Left, kNone}, {Key::D, kNone},
+                              {Key::S, Key::Left}, {kNone, kNone}};
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         FreshWorld fw(seed);
-        GenerateArena(arenaSize);
-        World& w = fw.world();
+        Game& w = fw.game();
+        GenerateArena(w.arena, w.random, fw.device(), seed, arenaSize);
+        FrameInput in;
         w.player.emplace(10, 2, 8, 0, 0.7f);
-        w.gameState = 2;
+        w.gameState = GamePhase::Play;
         const Arena& arena = w.arena;
         std::mt19937 input(seed);
         int hold = 0;
         for (int frame = 0; frame < 5000; ++frame) {
             if (hold-- <= 0) {
                 const auto& keys = keySets[input() % 8];
-                fw.system.keysHeld.clear();
-                for (int k : keys)
-                    if (k != 0) fw.system.keysHeld.insert(k);
+                in.held = 0;
+                for (Key k : keys)
+                    if (k != kNone) in.Hold(k);
                 hold = static_cast<int>(input() % 40);
             }
-            fw.system.cursorX = 400 + static_cast<int>(input() % 41) - 20;
-            fw.system.cursorY = 300 + static_cast<int>(input() % 21) - 10;
+            in.mouseDx = static_cast<int>(input() % 41) - 20;
+            in.mouseDy = static_cast<int>(input() % 21) - 10;
             const float ox = w.player->x, oz = w.player->z;
-            PollKeyboard();
-            PollMouse(800, 600);
+            PollKeyboard(w, in);
+            PollMouse(w, in);
             const float nx = w.player->x, nz = w.player->z;
             ASSERT_TRUE(Inside(nx, nz)) << "seed " << seed << " frame " << frame;
             ASSERT_LT(std::hypot(nx - ox, nz - oz), 0.2828f + 0.02f) << "seed " << seed;
-            ASSERT_NE(TerrainHeight(nx, nz), OUTSIDE_ARENA);
+            ASSERT_NE(TerrainHeight(arena, nx, nz), OUTSIDE_ARENA);
             int crossed = -1;
             for (int i = 0; i < 561 && crossed < 0; ++i)
                 if (arena.wallDirections[i] != -1 &&

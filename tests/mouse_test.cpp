@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fresh_world.h"
+#include "support/started_game.h"
 
 namespace {
 
@@ -10,9 +11,9 @@ namespace {
 // (40, 30) looking level along 0.7, the cursor at the centre.
 struct MouseWorld : FreshWorld {
     MouseWorld() {
-        World& w = world();
+        Game& w = game();
         w.player.emplace(40, 2, 30, 0, 0.7f);
-        w.gameState = 2;
+        w.gameState = GamePhase::Play;
         for (int m = 0; m < arenaSize; ++m) {
             for (int j = 0; j + m < arenaSize; ++j) {
                 const float x = static_cast<float>(j) + static_cast<float>(m) * 0.5f;
@@ -22,11 +23,14 @@ struct MouseWorld : FreshWorld {
         }
     }
     static float Height(float x, float z) { return 0.25f * x + 0.125f * z - 3.0f; }
-    Player& player() { return *world().player; }
+    Player& player() { return *game().player; }
+    // The cursor stands at (x, y) of the 800 x 600 window when the step reads it.
     void Cursor(int x, int y) {
-        system.cursorX = x;
-        system.cursorY = y;
+        input.mouseDx = x - 400;
+        input.mouseDy = y - 300;
     }
+    void Poll() { PollMouse(game(), input); }
+    FrameInput input;
 };
 
 }  // namespace
@@ -44,7 +48,7 @@ TEST(Mouse, TurnsBySixtyPixelsAtMostPerTick) {
     for (const Case& c : cases) {
         MouseWorld w;
         w.Cursor(400 + c.dx, 300 + c.dy);
-        PollMouse(800, 600);
+        w.Poll();
         EXPECT_EQ(w.player().yaw, 0.7f + c.yawChange) << c.dx << "," << c.dy;
         EXPECT_EQ(w.player().pitch, c.pitchChange) << c.dx << "," << c.dy;
     }
@@ -67,53 +71,61 @@ TEST(Mouse, PitchIsHeldWithinOneRadian) {
         MouseWorld w;
         w.player().pitch = c.pitch;
         w.Cursor(400, 300 + c.dy);
-        PollMouse(800, 600);
+        w.Poll();
         EXPECT_EQ(w.player().pitch, c.after) << c.pitch << " " << c.dy;
     }
 }
 
 TEST(Mouse, EyeStandsOneUnitAboveTheGround) {
     MouseWorld w;
-    PollMouse(800, 600);
+    w.Poll();
     EXPECT_NEAR(w.player().y, MouseWorld::Height(40, 30) + 1, 1e-4f);
     // Off the arena the height is the outside mark, 777, and the eye goes to 778.
     w.player().x = -5;
-    PollMouse(800, 600);
+    w.Poll();
     EXPECT_EQ(w.player().y, 778.0f);
     w.player().x = 64;
     w.player().z = 0;  // on the border line: outside too
-    PollMouse(800, 600);
+    w.Poll();
     EXPECT_EQ(w.player().y, 778.0f);
 }
 
-TEST(Mouse, CursorIsPutBackWhateverTheState) {
-    for (int state : {0, 1, 2, 3}) {
+TEST(Mouse, DuringTheDescentTheMotionIsThrownAway) {
+    for (GamePhase state :
+         {GamePhase::Intro, GamePhase::WalkToGuide, GamePhase::Play, GamePhase::End}) {
         MouseWorld w;
-        w.world().gameState = state;
+        w.game().gameState = state;
         w.player().y = 123;
         w.Cursor(470, 250);
-        const int calls = w.system.setCursorCalls;
-        PollMouse(800, 600);
-        EXPECT_EQ(w.system.setCursorCalls, calls + 1) << state;
-        EXPECT_EQ(w.system.cursorX, 400) << state;
-        EXPECT_EQ(w.system.cursorY, 300) << state;
-        if (state == 0) {
+        w.Poll();
+        if (state == GamePhase::Intro) {
             // During the descent the motion is thrown away and the eye is left alone.
             EXPECT_EQ(w.player().yaw, 0.7f);
             EXPECT_EQ(w.player().pitch, 0.0f);
             EXPECT_EQ(w.player().y, 123.0f);
         } else {
-            EXPECT_EQ(w.player().yaw, 0.7f - 60 / 180.0f) << state;
-            EXPECT_EQ(w.player().pitch, 50 / 180.0f) << state;
-            EXPECT_NE(w.player().y, 123.0f) << state;
+            const int n = static_cast<int>(state);
+            EXPECT_EQ(w.player().yaw, 0.7f - 60 / 180.0f) << n;
+            EXPECT_EQ(w.player().pitch, 50 / 180.0f) << n;
+            EXPECT_NE(w.player().y, 123.0f) << n;
         }
     }
-    // The centre is half the size it is given.
-    MouseWorld w;
-    w.Cursor(330, 250);
-    PollMouse(641, 481);
-    EXPECT_EQ(w.system.cursorX, 320);
-    EXPECT_EQ(w.system.cursorY, 240);
-    EXPECT_EQ(w.player().yaw, 0.7f - 10 / 180.0f);
-    EXPECT_EQ(w.player().pitch, -10 / 180.0f);
+}
+
+// The frame loop puts the cursor back at the centre after every mouse step,
+// whatever the state, so that every tick measures a fresh displacement.
+TEST(Mouse, TheLoopPutsTheCursorBackAfterEveryStep) {
+    StartedGame g(3, false);
+    g.input.mouseDx = 70;
+    g.input.mouseDy = -50;
+    for (int frame : {10, 301, 302}) {
+        g.RunTo(frame - 1);
+        g.headless.system.cursorX = 470;
+        g.headless.system.cursorY = 250;
+        const int calls = g.headless.system.setCursorCalls;
+        g.RunTo(frame);
+        EXPECT_EQ(g.headless.system.setCursorCalls, calls + 1) << frame;
+        EXPECT_EQ(g.headless.system.cursorX, 400) << frame;
+        EXPECT_EQ(g.headless.system.cursorY, 300) << frame;
+    }
 }

@@ -1,17 +1,14 @@
-#include <gtest/gtest.h>
+#include "core/player.h"
 
-#include "player/player.h"
+#include <gtest/gtest.h>
 
 TEST(Player, SlotSearchesScanInIndexOrder) {
     struct Case {
         int32_t slots[3];
         int32_t free, loaded;
     } cases[] = {
-        {{0, 0, 0}, 0, -1},
-        {{5, 9, 2}, -1, 0},
-        {{0, 7, 3}, 0, 1},
-        {{4, 0, 0}, 1, 0},
-        {{0, 0, 8}, 0, 2},
+        {{0, 0, 0}, 0, -1}, {{5, 9, 2}, -1, 0}, {{0, 7, 3}, 0, 1},
+        {{4, 0, 0}, 1, 0},  {{0, 0, 8}, 0, 2},
     };
     for (const Case& c : cases) {
         Player p(10, 2, 8, 0, 0.7f);

@@ -1,6 +1,7 @@
+#include "core/random.h"
+
 #include <gtest/gtest.h>
 
-#include "arena/random.h"
 #include "support/fresh_world.h"
 
 TEST(Random, FirstValuesOfTheGamesGenerator) {
@@ -26,10 +27,15 @@ TEST(Random, FirstValuesOfTheGamesGenerator) {
     }
 }
 
-TEST(Random, OneGeneratorForTheWholeWorld) {
-    FreshWorld fresh(1);
-    Srand(1);
-    EXPECT_EQ(Rand(), 41);
-    EXPECT_EQ(fresh.world().random.Next(), 18467);  // the same sequence goes on
-    EXPECT_EQ(Rand(), 6334);
+// Each game draws from its own generator, seeded with the game's seed: a
+// second game side by side neither takes its numbers nor disturbs it.
+TEST(Random, OneGeneratorForEachGame) {
+    FreshWorld fresh(1), other(1);
+    fresh.game().random.Seed(1);
+    EXPECT_EQ(fresh.game().random.Next(), 41);
+    EXPECT_EQ(other.game().random.Next(), 41);
+    EXPECT_EQ(fresh.game().random.Next(), 18467);  // the same sequence goes on
+    other.game().random.Seed(99);
+    other.game().random.Next();
+    EXPECT_EQ(fresh.game().random.Next(), 6334);
 }

@@ -11,49 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/run_sim.h"
 #include "tools/sim/input_script.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct SimRun {
-    int status;
-    std::string err;
-};
-
-// Runs velmarond-sim with `args` (test-made, no outside input), standard error captured.
-SimRun Sim(const std::string& args) {
-    const fs::path err = fs::temp_directory_path() / ("sim_err_" + std::to_string(::getpid()));
-    const std::string cmd = std::string(VELMAROND_SIM) + " " + args + " 2>" + err.string();
-    const int raw = std::system(cmd.c_str());
-    std::ifstream f(err);
-    std::stringstream s;
-    s << f.rdbuf();
-    fs::remove(err);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str()};
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-struct TempDir {
-    TempDir() {
-        path = fs::temp_directory_path() / ("velmarond_sim_" + std::to_string(::getpid()) + "_" +
-                                            std::to_string(counter++));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path operator/(const std::string& name) const { return path / name; }
-    fs::path path;
-    static inline int counter = 0;
-};
-
-}  // namespace
 
 TEST(InputScript, ErrorsNameTheLineAndWhatIsWrong) {
     struct Case {
@@ -82,28 +43,71 @@ TEST(InputScript, ErrorsNameTheLineAndWhatIsWrong) {
 TEST(InputScript, RulesHoldOverTheirInclusiveFrames) {
     InputScript script;
     std::string error;
-    ASSERT_TRUE(ParseInputScript("# walk\n2-4 up lbutton   # fire too\n3 left mouse=-5,7 nofocus\n"
-                                 "6 place=12.5,30\n",
-                                 &script, &error))
+    ASSERT_TRUE(
+        ParseInputScript("# walk\n2-4 up lbutton   # fire too\n3 left mouse=-5,7 nofocus\n"
+                         "6 place=12.5,30\n",
+                         &script, &error))
         << error;
-    EXPECT_TRUE(InputForFrame(script, 1).keys.empty());
-    EXPECT_EQ(InputForFrame(script, 2).keys.size(), 2u);
-    const FrameInput f3 = InputForFrame(script, 3);
-    EXPECT_EQ(f3.keys.size(), 3u);
+    EXPECT_EQ(InputForFrame(script, 1).input, FrameInput{});
+    FrameInput f2;
+    f2.Hold(Key::Up);
+    f2.Hold(Key::LeftButton);
+    EXPECT_EQ(InputForFrame(script, 2).input, f2);
+    const FrameInput f3 = InputForFrame(script, 3).input;
+    EXPECT_TRUE(f3.Held(Key::Up) && f3.Held(Key::LeftButton) && f3.Held(Key::Left));
+    EXPECT_FALSE(f3.Held(Key::Right));
     EXPECT_EQ(f3.mouseDx, -5);
     EXPECT_EQ(f3.mouseDy, 7);
     EXPECT_FALSE(f3.focus);
-    EXPECT_TRUE(InputForFrame(script, 4).focus);
-    EXPECT_TRUE(InputForFrame(script, 5).keys.empty());
+    EXPECT_EQ(InputForFrame(script, 4).input, f2);
+    EXPECT_EQ(InputForFrame(script, 5).input, FrameInput{});
     ASSERT_TRUE(InputForFrame(script, 6).place.has_value());
     EXPECT_EQ(InputForFrame(script, 6).place->first, 12.5f);
+    EXPECT_FALSE(InputForFrame(script, 7).place.has_value());
+    EXPECT_EQ(InputForFrame(script, 2147483647).input, FrameInput{});
+}
+
+// Overlapping rules: every rule in force adds its keys, the last one in the
+// script with a mouse= or place= gives that frame's, one nofocus is enough.
+TEST(InputScript, OverlappingRulesCombine) {
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(
+        ParseInputScript("1-10 up mouse=1,1\n3-8 left mouse=2,2 place=5,6\n"
+                         "5-6 nofocus\n5-2147483647 d\n",
+                         &script, &error))
+        << error;
+    struct Case {
+        int frame;
+        std::vector<Key> keys;
+        int mouse;
+        bool focus;
+        bool placed;
+    } cases[] = {
+        {1, {Key::Up}, 1, true, false},
+        {3, {Key::Up, Key::Left}, 2, true, true},
+        {5, {Key::Up, Key::Left, Key::D}, 2, false, true},
+        {7, {Key::Up, Key::Left, Key::D}, 2, true, true},
+        {9, {Key::Up, Key::D}, 1, true, false},
+        {11, {Key::D}, 0, true, false},
+        {2147483647, {Key::D}, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        const ScriptFrame f = InputForFrame(script, c.frame);
+        FrameInput want;
+        for (Key k : c.keys) want.Hold(k);
+        want.mouseDx = want.mouseDy = c.mouse;
+        want.focus = c.focus;
+        EXPECT_EQ(f.input, want) << "frame " << c.frame;
+        EXPECT_EQ(f.place.has_value(), c.placed) << "frame " << c.frame;
+    }
 }
 
 TEST(Sim, BadScriptsAndOptionsStopBeforeAnyFrame) {
     TempDir dir;
     std::ofstream(dir / "bad.txt") << "1 up\n2 fly\n";
-    const SimRun bad = Sim("--seed 1 --frames 5 --input " + (dir / "bad.txt").string() + " --dump " +
-                        (dir / "d.jsonl").string());
+    const SimRun bad = Sim("--seed 1 --frames 5 --input " + (dir / "bad.txt").string() +
+                           " --dump " + (dir / "d.jsonl").string());
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "input:2: unknown token 'fly'\n");
     EXPECT_FALSE(fs::exists(dir / "d.jsonl"));
@@ -242,10 +246,11 @@ TEST(SimScenario, AudioOfAGameWithTheWelcome) {
     std::ofstream(dir / "welcome.txt") << "1-299 nofocus\n300 place=64,33\n";
     std::ofstream(dir / "away.txt") << "1-299 nofocus\n";
     for (const char* name : {"welcome", "away"})
-        ASSERT_EQ(Sim("--seed 8 --frames 420 --input " + (dir / (std::string(name) + ".txt")).string() +
-                      " --audio " + (dir / (std::string(name) + ".wav")).string())
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Sim("--seed 8 --frames 420 --input " + (dir / (std::string(name) + ".txt")).string() +
+                " --audio " + (dir / (std::string(name) + ".wav")).string())
+                .status,
+            0);
     const std::vector<int16_t> w = WavSamples(Slurp(dir / "welcome.wav"));
     const std::vector<int16_t> a = WavSamples(Slurp(dir / "away.wav"));
     ASSERT_EQ(w.size(), a.size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/run_frame.h"
 #include "support/fresh_world.h"
 
 using namespace platform;
@@ -14,19 +15,43 @@ namespace {
 
 // A fresh world with the headless mixer as its sound device.
 struct SoundWorld : FreshWorld {
-    SoundWorld() { world().directSound = CreateHeadlessSoundDevice(44100); }
+    SoundWorld() { world.devices.audio = CreateHeadlessSoundDevice(44100); }
     ~SoundWorld() {
         for (SoundEffect* s : made) FreeSoundEffect(s);
     }
+    SoundDevice* audio() { return world.devices.audio.get(); }
     SoundEffect* Make(const char* name, int32_t copies) {
-        SoundEffect* s = CreateSoundEffect(world().directSound.get(), name, copies);
+        SoundEffect* s = CreateSoundEffect(&system, audio(), name, copies);
         if (s != nullptr) made.push_back(s);
         return s;
+    }
+    // The sound `id` with `copies` buffers, in the world's table as the game
+    // keeps it (which frees it); one that was there is freed with the others.
+    SoundEffect* Install(SoundId id, int32_t copies) {
+        SoundEffect*& slot = world.devices.sounds[static_cast<int>(id)];
+        if (slot != nullptr) made.push_back(slot);
+        slot = CreateSoundEffect(&system, audio(), SoundEntryOf(id).resource, copies);
+        return slot;
+    }
+    // Starts the sound as the game does; 1 when the start was logged under its name.
+    int Start(SoundId id, uint32_t flags = 0) {
+        const size_t before = game().soundStarts.size();
+        StartSound(world, id, flags);
+        const size_t after = game().soundStarts.size();
+        if (after == before) return 0;
+        EXPECT_EQ(after, before + 1);
+        EXPECT_STREQ(game().soundStarts.back(), SoundEntryOf(id).resource);
+        return 1;
+    }
+    std::vector<std::string> Starts() {
+        std::vector<std::string> names;
+        for (const char* n : game().soundStarts) names.emplace_back(n);
+        return names;
     }
     void MixSeconds(double seconds) {
         const int frames = static_cast<int>(seconds * 44100);
         std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
-        world().directSound->Mix(out.data(), frames);
+        audio()->Mix(out.data(), frames);
     }
     std::vector<SoundEffect*> made;
 };
@@ -51,17 +76,12 @@ bool HoldsSamples(SoundBuffer* b, const SoundEffect* s) {
     return same;
 }
 
-std::vector<std::string> Starts() {
-    std::vector<std::string> names;
-    for (const char* n : TheWorld().soundStarts) names.emplace_back(n);
-    return names;
-}
-
 }  // namespace
 
 TEST(CreateSoundEffect, LoadsEachOfTheTenSoundsIntoOneFilledCopy) {
     SoundWorld w;
-    for (const char* name : soundNames) {
+    for (const SoundEntry& e : kSounds) {
+        const char* name = e.resource;
         SCOPED_TRACE(name);
         SoundEffect* s = w.Make(name, 1);
         ASSERT_NE(s, nullptr);
@@ -107,32 +127,34 @@ TEST(CreateSoundEffect, FurtherCopiesDuplicateTheFirst) {
 }
 
 TEST(CreateSoundEffect, WithoutADeviceTheSoundExistsButNeverPlays) {
-    SoundWorld w;
-    w.world().player.emplace(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    SoundEffect* s = CreateSoundEffect(nullptr, "Bang", 1);
+    FreshWorld w;
+    const Player player(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    SoundEffect* s = CreateSoundEffect(&w.system, nullptr, "Bang", 1);
     ASSERT_NE(s, nullptr);
+    w.world.devices.sounds[static_cast<int>(SoundId::Bang)] = s;  // freed with the world
     EXPECT_EQ(s->copies[0], nullptr);
     EXPECT_EQ(PlaySoundEffect(s, 0), 0);
-    SetSoundPosition(s, 10.0f, 10.0f, 1);  // ignored without a copy
-    EXPECT_TRUE(TheWorld().soundStarts.empty());
-    FreeSoundEffect(s);
+    StartSound(w.world, SoundId::Bang);
+    SetSoundPosition(s, 10.0f, 10.0f, 1, player);  // ignored without a copy
+    EXPECT_TRUE(w.game().soundStarts.empty());
+    EXPECT_EQ(w.system.debugLog, "");
 }
 
 TEST(SoundEffect, NullHandlesAreIgnored) {
     SoundWorld w;
-    w.world().player.emplace(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const Player player(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(PlaySoundEffect(nullptr, 0), 0);
     EXPECT_EQ(AcquireCopy(nullptr), nullptr);
-    SetSoundPosition(nullptr, 1.0f, 2.0f, 3);
+    SetSoundPosition(nullptr, 1.0f, 2.0f, 3, player);
     FreeSoundEffect(nullptr);
     EXPECT_EQ(CopyWaveToBuffer(nullptr, reinterpret_cast<const uint8_t*>("x"), 1), 0);
-    EXPECT_TRUE(TheWorld().soundStarts.empty());
+    EXPECT_EQ(w.Start(SoundId::Bang), 0);  // none in the table
+    EXPECT_TRUE(w.game().soundStarts.empty());
 }
 
 TEST(CopyWaveToBuffer, FillsTheBufferOrRefuses) {
     SoundWorld w;
-    SoundBuffer* b =
-        w.world().directSound->CreateSoundBuffer(WaveFormat{1, 1, 44100, 88200, 2, 16}, 8);
+    SoundBuffer* b = w.audio()->CreateSoundBuffer(WaveFormat{1, 1, 44100, 88200, 2, 16}, 8);
     ASSERT_NE(b, nullptr);
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(CopyWaveToBuffer(b, nullptr, 8), 0);
@@ -149,47 +171,49 @@ TEST(CopyWaveToBuffer, FillsTheBufferOrRefuses) {
 
 TEST(PlaySoundEffect, OneCopyIsNotRestartedWhilePlaying) {
     SoundWorld w;
-    SoundEffect* bang = w.Make("Bang", 1);
+    SoundEffect* bang = w.Install(SoundId::Bang, 1);
     ASSERT_NE(bang, nullptr);
-    EXPECT_EQ(PlaySoundEffect(bang, 0), 1);
+    EXPECT_EQ(w.Start(SoundId::Bang), 1);
     EXPECT_TRUE(Playing(bang->copies[0]));
     w.MixSeconds(0.1);
     const uint32_t position = bang->copies[0]->CurrentPosition();
     EXPECT_GT(position, 0u);
 
     EXPECT_EQ(PlaySoundEffect(bang, 0), 0);
+    EXPECT_EQ(w.Start(SoundId::Bang), 0);
     EXPECT_EQ(bang->copies[0]->CurrentPosition(), position);  // not rewound
-    EXPECT_EQ(Starts(), std::vector<std::string>{"Bang"});
+    EXPECT_EQ(w.Starts(), std::vector<std::string>{"Bang"});
 
     // Once it has played out (0.2 s), it starts again.
     w.MixSeconds(0.15);
     EXPECT_FALSE(Playing(bang->copies[0]));
-    EXPECT_EQ(PlaySoundEffect(bang, 0), 1);
-    EXPECT_EQ(Starts(), (std::vector<std::string>{"Bang", "Bang"}));
+    EXPECT_EQ(w.Start(SoundId::Bang), 1);
+    EXPECT_EQ(w.Starts(), (std::vector<std::string>{"Bang", "Bang"}));
 }
 
 TEST(PlaySoundEffect, LoopsOnlyWithOneCopy) {
     SoundWorld w;
-    SoundEffect* two = w.Make("Enter", 2);
+    SoundEffect* two = w.Install(SoundId::Enter, 2);
     ASSERT_NE(two, nullptr);
-    EXPECT_EQ(PlaySoundEffect(two, SOUND_PLAY_LOOPING), 0);
+    EXPECT_EQ(w.Start(SoundId::Enter, SOUND_PLAY_LOOPING), 0);
     EXPECT_FALSE(Playing(two->copies[0]));
     EXPECT_FALSE(Playing(two->copies[1]));
-    EXPECT_TRUE(TheWorld().soundStarts.empty());
+    EXPECT_TRUE(w.game().soundStarts.empty());
 
-    SoundEffect* one = w.Make("Enter", 1);
-    ASSERT_EQ(PlaySoundEffect(one, SOUND_PLAY_LOOPING), 1);
+    SoundEffect* one = w.Install(SoundId::Enter, 1);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(w.Start(SoundId::Enter, SOUND_PLAY_LOOPING), 1);
     EXPECT_EQ(Status(one->copies[0]), SOUND_STATUS_PLAYING | SOUND_STATUS_LOOPING);
-    EXPECT_EQ(Starts(), std::vector<std::string>{"Enter"});
+    EXPECT_EQ(w.Starts(), std::vector<std::string>{"Enter"});
 }
 
 TEST(PlaySoundEffect, WithEveryCopyPlayingTheNextIsRewoundAndRestarted) {
     SoundWorld w;
-    SoundEffect* s = w.Make("WallsAway", 2);
+    SoundEffect* s = w.Install(SoundId::WallsAway, 2);
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(PlaySoundEffect(s, 0), 1);  // copy 0
+    ASSERT_EQ(w.Start(SoundId::WallsAway), 1);  // copy 0
     w.MixSeconds(0.5);
-    ASSERT_EQ(PlaySoundEffect(s, 0), 1);  // copy 0 busy: copy 1
+    ASSERT_EQ(w.Start(SoundId::WallsAway), 1);  // copy 0 busy: copy 1
     EXPECT_EQ(s->currentCopy, 1);
     EXPECT_TRUE(Playing(s->copies[0]));
     EXPECT_TRUE(Playing(s->copies[1]));
@@ -197,20 +221,20 @@ TEST(PlaySoundEffect, WithEveryCopyPlayingTheNextIsRewoundAndRestarted) {
     EXPECT_GT(s->copies[0]->CurrentPosition(), s->copies[1]->CurrentPosition());
 
     // Both busy: copy 0, the next in turn, is taken over from the start.
-    ASSERT_EQ(PlaySoundEffect(s, 0), 1);
+    ASSERT_EQ(w.Start(SoundId::WallsAway), 1);
     EXPECT_EQ(s->currentCopy, 0);
     EXPECT_EQ(s->copies[0]->CurrentPosition(), 0u);
     EXPECT_TRUE(Playing(s->copies[0]));
     EXPECT_TRUE(Playing(s->copies[1]));
     EXPECT_GT(s->copies[1]->CurrentPosition(), 0u);
-    EXPECT_EQ(Starts().size(), 3u);
+    EXPECT_EQ(w.Starts().size(), 3u);
 }
 
 TEST(PlaySoundEffect, ALostCopyIsRestoredAndRefilled) {
     SoundWorld w;
     SoundEffect* s = w.Make("PteroGone", 1);
     ASSERT_NE(s, nullptr);
-    w.world().directSound->LoseBuffer(s->copies[0]);
+    w.audio()->LoseBuffer(s->copies[0]);
     ASSERT_EQ(Status(s->copies[0]), SOUND_STATUS_LOST);
 
     ASSERT_EQ(PlaySoundEffect(s, 0), 1);
@@ -246,29 +270,36 @@ TEST(SetSoundPosition, PansAndFadesByWhereTheSourceIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w.world().player.emplace(c.px, 1.0f, c.pz, 0.0f, c.yaw);
-        SetSoundPosition(s, c.x, c.z, c.range);
+        const Player listener(c.px, 1.0f, c.pz, 0.0f, c.yaw);
+        SetSoundPosition(s, c.x, c.z, c.range, listener);
         EXPECT_EQ(s->copies[0]->Pan(), c.pan);
         EXPECT_EQ(s->copies[0]->Volume(), c.volume);
     }
 }
 
-TEST(SetSoundPosition, MovesAPlayingSoundAndNeedsAPlayer) {
+// The sound is placed as the listener it is handed hears it, whatever the
+// world's player is (the game hands it its player).
+TEST(SetSoundPosition, MovesAPlayingSoundAsItsListenerHearsIt) {
     SoundWorld w;
     SoundEffect* bang = w.Make("Bang", 1);
     ASSERT_NE(bang, nullptr);
-    w.world().player.emplace(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const Player player(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     ASSERT_EQ(PlaySoundEffect(bang, 0), 1);
-    SetSoundPosition(bang, 0.0f, 20.0f, 1);
+    SetSoundPosition(bang, 0.0f, 20.0f, 1, player);
     // A second bang while the first plays is not heard, but the sound moves there.
     EXPECT_EQ(PlaySoundEffect(bang, 0), 0);
-    SetSoundPosition(bang, 0.0f, -40.0f, 1);
+    SetSoundPosition(bang, 0.0f, -40.0f, 1, player);
     EXPECT_EQ(bang->copies[0]->Pan(), 500);
     EXPECT_EQ(bang->copies[0]->Volume(), -3200);
     EXPECT_TRUE(Playing(bang->copies[0]));
 
-    w.world().player.reset();
-    SetSoundPosition(bang, 0.0f, 20.0f, 1);
+    w.game().player.emplace(100.0f, 0.0f, 100.0f, 0.0f, 1.0f);
+    SetSoundPosition(bang, 0.0f, -40.0f, 1, player);
     EXPECT_EQ(bang->copies[0]->Pan(), 500);
+    EXPECT_EQ(bang->copies[0]->Volume(), -3200);
+    // Turned about, the same listener hears it on the other side.
+    const Player turned(0.0f, 0.0f, 0.0f, 0.0f, 3.1415927f);
+    SetSoundPosition(bang, 0.0f, -40.0f, 1, turned);
+    EXPECT_EQ(bang->copies[0]->Pan(), -500);
     EXPECT_EQ(bang->copies[0]->Volume(), -3200);
 }

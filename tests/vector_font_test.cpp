@@ -39,11 +39,12 @@ std::vector<uint32_t> DepthSwitches(const FrameRecord& f) {
 }
 
 struct FontWorld : FreshWorld {
-    FontWorld() { world().font = std::make_unique<VectorFont>(&device()); }
-    VectorFont& font() { return *world().font; }
+    FontWorld() { game().font = std::make_unique<VectorFont>(&device()); }
+    VectorFont& font() { return *game().font; }
+    MessageLine& line() { return game().messageLine; }
     // Draws the message line as one frame and hands back its record.
     const FrameRecord& DrawFrame() {
-        DrawMessageLine();
+        DrawMessageLine(line(), font());
         device().Present();
         return device().LastFrame();
     }
@@ -149,11 +150,11 @@ TEST(MessageLine, TypesOneCharacterEveryTwoFramesAndLasts58Frames) {
     for (const Case& c : cases) {
         FontWorld fw;
         const int length = static_cast<int>(std::strlen(c.text));
-        ShowMessage(c.text, length, -250, -200, 4);
-        EXPECT_EQ(fw.world().messageLine.counter, 3);
+        ShowMessage(fw.line(), c.text, length, -250, -200, 4);
+        EXPECT_EQ(fw.line().counter, 3);
         std::vector<int> typed;
         int frames = 0;
-        while (fw.world().messageLine.counter > 0 && frames < 100) {
+        while (fw.line().counter > 0 && frames < 100) {
             typed.push_back(Places(fw.DrawFrame()));
             ++frames;
         }
@@ -170,10 +171,10 @@ TEST(MessageLine, TypesOneCharacterEveryTwoFramesAndLasts58Frames) {
 
 TEST(MessageLine, SecondMessageRestartsTheTypingWithItsOwnText) {
     FontWorld fw;
-    ShowMessage("GRAB THE PELLETS", 16, -250, -200, 4);
+    ShowMessage(fw.line(), "GRAB THE PELLETS", 16, -250, -200, 4);
     for (int i = 0; i < 20; ++i) fw.DrawFrame();
-    EXPECT_EQ(fw.world().messageLine.counter, 23);
-    ShowMessage("SHOOT THE PTERODACTYLS", 22, -100, 50, 2);
+    EXPECT_EQ(fw.line().counter, 23);
+    ShowMessage(fw.line(), "SHOOT THE PTERODACTYLS", 22, -100, 50, 2);
     const FrameRecord& f = fw.DrawFrame();
     EXPECT_EQ(Places(f), 1);
     ASSERT_EQ(f.draws.size(), 1u);
@@ -181,7 +182,7 @@ TEST(MessageLine, SecondMessageRestartsTheTypingWithItsOwnText) {
     EXPECT_EQ(f.WorldOf(f.draws[0]).m[3][0], -100.0f);
     EXPECT_EQ(f.WorldOf(f.draws[0]).m[3][1], 50.0f);
     EXPECT_EQ(f.WorldOf(f.draws[0]).m[0][0], 2.0f);
-    EXPECT_EQ(fw.world().messageLine.counter, 4);
+    EXPECT_EQ(fw.line().counter, 4);
 }
 
 // The line holds 30 characters: a longer length is cut to 30, a negative one to 0.
@@ -193,12 +194,12 @@ TEST(MessageLine, LengthIsClampedToTheLine) {
     const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";  // 40
     for (const Case& c : cases) {
         FontWorld fw;
-        ShowMessage(text.c_str(), c.length, 0, 0, 1);
-        const MessageLine& line = fw.world().messageLine;
+        ShowMessage(fw.line(), text.c_str(), c.length, 0, 0, 1);
+        const MessageLine& line = fw.line();
         EXPECT_EQ(line.length, c.stored) << c.length;
         EXPECT_EQ(std::string(line.text, static_cast<size_t>(c.stored)), text.substr(0, c.stored));
         int most = 0;
-        while (fw.world().messageLine.counter > 0) most = std::max(most, Places(fw.DrawFrame()));
+        while (fw.line().counter > 0) most = std::max(most, Places(fw.DrawFrame()));
         EXPECT_EQ(most, c.stored) << c.length;
     }
 }

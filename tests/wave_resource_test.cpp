@@ -137,9 +137,9 @@ TEST(ParseWaveResource, WalksTheChunks) {
         const uint8_t* format = reinterpret_cast<const uint8_t*>(1);
         const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
         uint32_t size = 77;
-        const int result =
-            ParseWaveResource(c.bytes.data(), c.bytes.size(), c.wantFormat ? &format : nullptr,
-                              c.wantData ? &data : nullptr, c.wantSize ? &size : nullptr);
+        const int result = ParseWaveResource(
+            &fresh.system, c.bytes.data(), c.bytes.size(), c.wantFormat ? &format : nullptr,
+            c.wantData ? &data : nullptr, c.wantSize ? &size : nullptr);
         EXPECT_EQ(result, c.result);
         const uint8_t* base = c.bytes.data();
         if (c.wantFormat) {
@@ -167,18 +167,17 @@ TEST(ParseWaveResource, ResultsPointIntoTheBytesGiven) {
     const uint8_t* format;
     const uint8_t* data;
     uint32_t size;
-    ASSERT_EQ(ParseWaveResource(b.data(), b.size(), &format, &data, &size), 1);
+    ASSERT_EQ(ParseWaveResource(&fresh.system, b.data(), b.size(), &format, &data, &size), 1);
     EXPECT_EQ(format[0], 0x5A);
     EXPECT_EQ(data[3], 0x6B);
-    EXPECT_EQ(ParseWaveResource(nullptr, 0, &format, &data, &size), 0);
+    EXPECT_EQ(ParseWaveResource(&fresh.system, nullptr, 0, &format, &data, &size), 0);
 }
 
 TEST(ParseWaveResource, WithoutASystemReportsOnStandardError) {
-    ResetWorld(nullptr);
     const Bytes b = Riff({Fmt()});
     uint32_t size;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ParseWaveResource(b.data(), b.size(), nullptr, nullptr, &size), 0);
+    EXPECT_EQ(ParseWaveResource(nullptr, b.data(), b.size(), nullptr, nullptr, &size), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Erro no parse do RESOURCE");
 }
 
@@ -189,7 +188,7 @@ TEST(LoadWaveResource, FindsEmbeddedWavesWhateverTheCase) {
         const uint8_t* format = nullptr;
         const uint8_t* data = nullptr;
         uint32_t size = 0;
-        ASSERT_EQ(LoadWaveResource(nullptr, name, &format, &data, &size), 1);
+        ASSERT_EQ(LoadWaveResource(&fresh.system, name, &format, &data, &size), 1);
         ASSERT_NE(format, nullptr);
         EXPECT_EQ(format[0] | (format[1] << 8), 1);  // PCM
         EXPECT_EQ(format[2] | (format[3] << 8), 1);  // mono
@@ -204,10 +203,10 @@ TEST(LoadWaveResource, UnknownNameFailsWithItsMessage) {
     const uint8_t* format = reinterpret_cast<const uint8_t*>(1);
     const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
     uint32_t size = 5;
-    EXPECT_EQ(LoadWaveResource(nullptr, "Thunder", &format, &data, &size), 0);
+    EXPECT_EQ(LoadWaveResource(&fresh.system, "Thunder", &format, &data, &size), 0);
     EXPECT_EQ(format, nullptr);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(fresh.system.debugLog, "Erro no FindResource");
-    EXPECT_EQ(LoadWaveResource(nullptr, nullptr, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(LoadWaveResource(&fresh.system, nullptr, nullptr, nullptr, &size), 0);
 }

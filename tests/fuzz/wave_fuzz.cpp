@@ -5,18 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "flow/world.h"
 #include "platform/headless_system.h"
 #include "sound/wave_resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Failures are reported to a quiet system, not written out for every input.
     static platform::HeadlessSystem system = [] {
         platform::HeadlessSystem s;
         s.echoDebug = false;
         return s;
     }();
-    static bool once = (ResetWorld(&system), true);
-    (void)once;
     system.debugLog.clear();
     // An exact-size copy, so that the sanitizer sees any read past the end.
     std::vector<uint8_t> bytes(data, data + size);
@@ -26,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* format = nullptr;
         const uint8_t* samples = nullptr;
         uint32_t length = 0;
-        const int ok = ParseWaveResource(buffer, size, (wanted & 1) ? &format : nullptr,
-                                         (wanted & 2) ? &samples : nullptr,
-                                         (wanted & 4) ? &length : nullptr);
+        const int ok =
+            ParseWaveResource(&system, buffer, size, (wanted & 1) ? &format : nullptr,
+                              (wanted & 2) ? &samples : nullptr, (wanted & 4) ? &length : nullptr);
         if (ok && samples != nullptr) {
             // What was found lies inside the bytes.
             if (samples < buffer || samples + length > buffer + size) __builtin_trap();

@@ -3,12 +3,7 @@
 FreshWorld::FreshWorld(uint32_t seed) {
     system.echoDebug = false;
     system.calendarTime = seed;
-    ResetWorld(&system);
-    World& w = TheWorld();
-    w.random.Seed(seed);
-    w.direct3D = system.CreateGraphics();
-    w.device = w.direct3D->CreateDevice(platform::PresentParameters{});
-    InitTetrahedron();
+    world.game.random.Seed(seed);
+    world.devices.graphics = system.CreateGraphics();
+    world.devices.device = world.devices.graphics->CreateDevice(platform::PresentParameters{});
 }
-
-FreshWorld::~FreshWorld() { ResetWorld(nullptr); }

@@ -7,11 +7,11 @@
 
 struct FreshWorld {
     explicit FreshWorld(uint32_t seed = 1);
-    ~FreshWorld();
-    World& world() { return TheWorld(); }
-    platform::Device& device() { return *TheWorld().device; }
+    Game& game() { return world.game; }
+    platform::Device& device() { return *world.devices.device; }
     // The draws recorded since the last Present.
-    const platform::FrameRecord& frame() { return TheWorld().device->CurrentFrame(); }
+    const platform::FrameRecord& frame() { return world.devices.device->CurrentFrame(); }
 
     platform::HeadlessSystem system;
+    World world{&system};
 };

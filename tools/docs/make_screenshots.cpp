@@ -5,7 +5,6 @@
 #include <string>
 
 #include "flow/run_frame.h"
-#include "flow/world.h"
 #include "platform/png_image.h"
 #include "tools/sim/sim.h"
 
@@ -18,7 +17,7 @@ bool Save(Simulation& sim, const std::string& path) {
         std::fprintf(stderr, "make-screenshots: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    std::printf("wrote %s (frame %d)\n", path.c_str(), TheWorld().frameCount);
+    std::printf("wrote %s (frame %d)\n", path.c_str(), sim.game().frameCount);
     return true;
 }
 
@@ -36,14 +35,14 @@ bool Start(Simulation& sim, uint32_t seed, const char* script) {
 
 bool RunTo(Simulation& sim, int frame) {
     std::vector<int16_t> audio;
-    while (TheWorld().frameCount < frame)
+    while (sim.game().frameCount < frame)
         if (!sim.StepFrame()) return false;
     return true;
 }
 
 // Turns the player to look at (x, z) from where it stands.
-void Face(float x, float z) {
-    Player& p = *TheWorld().player;
+void Face(Simulation& sim, float x, float z) {
+    Player& p = *sim.game().player;
     p.yaw = std::atan2(z - p.z, x - p.x);
 }
 
@@ -59,27 +58,28 @@ int main(int argc, char** argv) {
     {
         // The start position once the eye has come down: (10, 8), yaw 0.7.
         Simulation sim;
-        ok = ok && Start(sim, 1, "1-300 nofocus\n") && RunTo(sim, 300) && Save(sim, out + "/arena.png");
+        ok = ok && Start(sim, 1, "1-300 nofocus\n") && RunTo(sim, 300) &&
+             Save(sim, out + "/arena.png");
     }
     {
         // The title and the credit line on the way down.
         Simulation sim;
-        ok = ok && Start(sim, 1, "1-300 nofocus\n") && RunTo(sim, 160) && Save(sim, out + "/title.png");
+        ok = ok && Start(sim, 1, "1-300 nofocus\n") && RunTo(sim, 160) &&
+             Save(sim, out + "/title.png");
     }
     {
         // Walked up to the guide: the welcome is typed out, the pellets leave it.
         Simulation sim;
         ok = ok && Start(sim, 2, "1-299 nofocus\n300-340 place=58,33.5\n") && RunTo(sim, 299);
-        Face(64, 36.95f);
+        Face(sim, 64, 36.95f);
         ok = ok && RunTo(sim, 345) && Save(sim, out + "/welcome.png");
     }
     {
         // In play, a little way from the guide: the barriers circle it and the
         // pterodactyls fly past.
         Simulation sim;
-        ok = ok && Start(sim, 7, "1-299 nofocus\n300 place=64,29\n") &&
-             RunTo(sim, 420);
-        World& w = TheWorld();
+        ok = ok && Start(sim, 7, "1-299 nofocus\n300 place=64,29\n") && RunTo(sim, 420);
+        Game& w = sim.game();
         w.player->x = 55;
         w.player->z = 32;
         for (int i = 0; i < 4; ++i) {
@@ -89,21 +89,20 @@ int main(int argc, char** argv) {
             w.pterodactyls[i].targetZ = 37 + 10 * std::sin(1.6f * i);
         }
         ok = ok && RunTo(sim, 426);
-        Face(64, 36.95f);
+        Face(sim, 64, 36.95f);
         w.player->pitch = 0.1f;
         ok = ok && RunTo(sim, 428) && Save(sim, out + "/entities.png");
     }
     {
         // The end: the last barrier is down, the walls have flown, the pyramid rises.
         Simulation sim;
-        ok = ok && Start(sim, 3, "1-299 nofocus\n300 place=64,29\n") &&
-             RunTo(sim, 320);
-        World& w = TheWorld();
-        for (Barrier& b : w.barriers) b.raised = 0;
+        ok = ok && Start(sim, 3, "1-299 nofocus\n300 place=64,29\n") && RunTo(sim, 320);
+        Game& w = sim.game();
+        for (Barrier& b : w.barriers) b.raised = false;
         w.player->x = 44;
         w.player->z = 36.95f;
         ok = ok && RunTo(sim, 320 + 1 + 440);
-        Face(64, 36.95f);
+        Face(sim, 64, 36.95f);
         w.player->pitch = 0.2f;
         ok = ok && RunTo(sim, 762) && Save(sim, out + "/pyramid.png");
     }

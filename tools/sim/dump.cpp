@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flow/world.h"
-
 namespace {
 
 // Writes one JSON object: numbers with 9 significant digits (they read back to
 // the same float; JSON has no NaN, so a non-finite value is null), commas where
 // they belong.
 class Json {
-public:
+  public:
     Json& Key(const char* key) {
         Comma();
         out_ += '"';
@@ -72,7 +70,7 @@ public:
     Json& Position(const GameObject& o) { return Field("x", o.x).Field("y", o.y).Field("z", o.z); }
     std::string Line() const { return out_ + "\n"; }
 
-private:
+  private:
     void Comma() {
         if (!fresh_) out_ += ',';
         fresh_ = false;
@@ -83,23 +81,23 @@ private:
 
 }  // namespace
 
-std::string ArenaJson(uint32_t seed) {
-    const Arena& a = TheWorld().arena;
+std::string ArenaJson(const Arena& a, uint32_t seed) {
     Json j;
     j.Open('{').Field("seed", int64_t{seed}).Field("arenaSize", int64_t{arenaSize});
     j.Field("plateauHeight", a.plateauHeight);
     j.Key("heights").Open('[');
-    for (const ArenaVertex& v : a.terrainVertices) j.Num(v.y);
+    for (const Vec3& v : a.terrainVertices) j.Num(v.y);
     j.Close(']').Key("wallDirections").Open('[');
     for (int32_t d : a.wallDirections) j.Int(d);
     j.Close(']').Close('}');
     return j.Line();
 }
 
-std::string FrameJson(const platform::FrameRecord& frame) {
-    const World& w = TheWorld();
+std::string FrameJson(const Game& w, const platform::FrameRecord& frame) {
     Json j;
-    j.Open('{').Field("frame", int64_t{w.frameCount}).Field("gameState", int64_t{w.gameState});
+    j.Open('{')
+        .Field("frame", int64_t{w.frameCount})
+        .Field("gameState", int64_t{static_cast<int32_t>(w.gameState)});
     j.Field("phaseStartFrame", int64_t{w.phaseStartFrame});
     j.Field("selectedPterodactyl", int64_t{w.selectedPterodactyl});
     j.Field("guideTalkFrames", int64_t{w.guideTalkFrames});
@@ -116,7 +114,10 @@ std::string FrameJson(const platform::FrameRecord& frame) {
     if (!w.pterodactyls.empty()) {
         j.Key("pterodactyls").Open('[');
         for (const Pterodactyl& p : w.pterodactyls) {
-            j.Open('{').Field("alive", int64_t{p.alive}).Position(p).Field("heading", p.heading);
+            j.Open('{')
+                .Field("alive", int64_t{p.alive ? 1 : 0})
+                .Position(p)
+                .Field("heading", p.heading);
             j.Field("targetX", p.targetX).Field("targetZ", p.targetZ).Close('}');
         }
         j.Close(']');
@@ -124,7 +125,9 @@ std::string FrameJson(const platform::FrameRecord& frame) {
     if (!w.barriers.empty()) {
         j.Key("barriers").Open('[');
         for (const Barrier& b : w.barriers) {
-            j.Open('{').Field("raised", int64_t{b.raised}).Field("riseOffset", b.riseOffset);
+            j.Open('{')
+                .Field("raised", int64_t{b.raised ? 1 : 0})
+                .Field("riseOffset", b.riseOffset);
             j.Position(b).Field("heading", b.heading).Close('}');
         }
         j.Close(']');
@@ -133,7 +136,10 @@ std::string FrameJson(const platform::FrameRecord& frame) {
     if (!w.pellets.empty()) {
         j.Key("pellets").Open('[');
         for (const Pellet& p : w.pellets)
-            j.Open('{').Field("state", int64_t{p.state}).Position(p).Close('}');
+            j.Open('{')
+                .Field("state", int64_t{static_cast<int32_t>(p.state)})
+                .Position(p)
+                .Close('}');
         j.Close(']');
     }
     if (!w.debris.empty()) {

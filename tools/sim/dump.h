@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "arena/arena.h"
+#include "flow/world.h"
 #include "platform/graphics.h"
 
-std::string ArenaJson(uint32_t seed);
+std::string ArenaJson(const Arena& arena, uint32_t seed);
 // The state after a frame; `frame` is the record that frame presented.
-std::string FrameJson(const platform::FrameRecord& frame);
+std::string FrameJson(const Game& game, const platform::FrameRecord& frame);

@@ -3,22 +3,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
-#include "platform/system.h"
+#include "arena/arena.h"
 
 namespace {
 
 struct KeyName {
     const char* name;
-    int vk;
+    Key key;
 };
 constexpr KeyName kKeys[] = {
-    {"left", platform::VK_LEFT}, {"right", platform::VK_RIGHT}, {"up", platform::VK_UP},
-    {"down", platform::VK_DOWN}, {"a", platform::VK_A},         {"d", platform::VK_D},
-    {"w", platform::VK_W},       {"s", platform::VK_S},         {"escape", platform::VK_ESCAPE},
-    {"lbutton", platform::VK_LBUTTON},
+    {"left", Key::Left},     {"right", Key::Right},
+    {"up", Key::Up},         {"down", Key::Down},
+    {"a", Key::A},           {"d", Key::D},
+    {"w", Key::W},           {"s", Key::S},
+    {"escape", Key::Escape}, {"lbutton", Key::LeftButton},
+};
+
+// One line of the script.
+struct InputRule {
+    int32_t first = 0, last = 0;
+    uint16_t held = 0;
+    std::optional<std::pair<int, int>> mouse;
+    bool noFocus = false;
+    std::optional<std::pair<float, float>> place;
 };
 
 bool ParseInt(const std::string& s, long min, long max, int64_t* out) {
@@ -41,6 +53,32 @@ bool ParseFloat(const std::string& s, float* out) {
     return true;
 }
 
+// A word of the script as an error line shows it: bytes that are not
+// printable written as \xHH, and a long word cut short.
+std::string Shown(const std::string& word) {
+    constexpr size_t kLongest = 40;
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < kLongest; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    if (word.size() > kLongest) out += "...";
+    return out;
+}
+
+// place= may put the player anywhere on the arena's square and a little
+// around it (the walk outside the triangle is the game's own business), but
+// not so far off that the wall cells around it leave the range of an int.
+constexpr float kPlaceMargin = 16.0f;
+constexpr float kSquareX = static_cast<float>(arenaSize - 1);
+constexpr float kSquareZ = static_cast<float>(arenaSize - 1) * 0.8660254f;
+
 bool SplitPair(const std::string& s, std::string* a, std::string* b) {
     const size_t comma = s.find(',');
     if (comma == std::string::npos) return false;
@@ -49,10 +87,59 @@ bool SplitPair(const std::string& s, std::string* a, std::string* b) {
     return true;
 }
 
+// Sweeps the rules' starts and ends once: between two of them the rules in
+// force do not change, and neither does the frame's input.
+std::vector<std::pair<int32_t, ScriptFrame>> Runs(const std::vector<InputRule>& rules) {
+    // (frame, +1 = rule i starts / -1 = rule i has ended), in frame order.
+    std::vector<std::pair<int64_t, int64_t>> edges;
+    edges.reserve(rules.size() * 2);
+    for (size_t i = 0; i < rules.size(); ++i) {
+        edges.emplace_back(rules[i].first, static_cast<int64_t>(i) + 1);
+        edges.emplace_back(int64_t{rules[i].last} + 1, -(static_cast<int64_t>(i) + 1));
+    }
+    std::sort(edges.begin(), edges.end());
+    int32_t keyCount[static_cast<int>(Key::Count)] = {};
+    int64_t noFocus = 0;
+    std::set<size_t> withMouse, withPlace;  // rules in force, by their order in the script
+    std::vector<std::pair<int32_t, ScriptFrame>> runs;
+    runs.emplace_back(1, ScriptFrame{});
+    for (size_t e = 0; e < edges.size();) {
+        const int64_t frame = edges[e].first;
+        for (; e < edges.size() && edges[e].first == frame; ++e) {
+            const bool starts = edges[e].second > 0;
+            const size_t i = static_cast<size_t>((starts ? edges[e].second : -edges[e].second) - 1);
+            const InputRule& r = rules[i];
+            const int d = starts ? 1 : -1;
+            for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+                if ((r.held >> k) & 1u) keyCount[k] += d;
+            if (r.noFocus) noFocus += d;
+            if (r.mouse) starts ? (void)withMouse.insert(i) : (void)withMouse.erase(i);
+            if (r.place) starts ? (void)withPlace.insert(i) : (void)withPlace.erase(i);
+        }
+        if (frame > INT32_MAX) break;  // past the last frame a script can name
+        ScriptFrame f;
+        for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+            if (keyCount[k] > 0) f.input.Hold(static_cast<Key>(k));
+        f.input.focus = noFocus == 0;
+        if (!withMouse.empty()) {
+            const auto& m = *rules[*withMouse.rbegin()].mouse;
+            f.input.mouseDx = m.first;
+            f.input.mouseDy = m.second;
+        }
+        if (!withPlace.empty()) f.place = rules[*withPlace.rbegin()].place;
+        if (runs.back().first == frame)
+            runs.back().second = f;
+        else
+            runs.emplace_back(static_cast<int32_t>(frame), f);
+    }
+    return runs;
+}
+
 }  // namespace
 
 bool ParseInputScript(const std::string& text, InputScript* script, std::string* error) {
-    script->rules.clear();
+    script->runs.clear();
+    std::vector<InputRule> rules;
     std::istringstream lines(text);
     std::string line;
     int lineNo = 0;
@@ -63,6 +150,8 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
     };
     while (std::getline(lines, line)) {
         ++lineNo;
+        // A byte-order mark, as some editors write one, is not part of the first rule.
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
@@ -78,8 +167,8 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
         }
         int64_t first = 0, last = 0;
         if (!ParseInt(firstText, 1, INT32_MAX, &first) || !ParseInt(lastText, 1, INT32_MAX, &last))
-            return fail("bad frame number '" + frames + "'");
-        if (last < first) return fail("frames out of order in '" + frames + "'");
+            return fail("bad frame number '" + Shown(frames) + "'");
+        if (last < first) return fail("frames out of order in '" + Shown(frames) + "'");
         if (first < previousFirst) return fail("frames out of order: rules must not go back");
         previousFirst = static_cast<int32_t>(first);
         rule.first = static_cast<int32_t>(first);
@@ -93,44 +182,43 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
                                           [&](const KeyName& k) { return token == k.name; });
             std::string a, b;
             if (key != std::end(kKeys)) {
-                rule.keys.push_back(key->vk);
+                rule.held = static_cast<uint16_t>(rule.held | (1u << static_cast<int>(key->key)));
             } else if (token == "nofocus") {
                 rule.noFocus = true;
             } else if (token.rfind("mouse=", 0) == 0) {
                 int64_t dx = 0, dy = 0;
                 if (!SplitPair(token.substr(6), &a, &b) || !ParseInt(a, -100000, 100000, &dx) ||
                     !ParseInt(b, -100000, 100000, &dy))
-                    return fail("bad mouse move '" + token + "'");
+                    return fail("bad mouse move '" + Shown(token) + "'");
                 rule.mouse = {static_cast<int>(dx), static_cast<int>(dy)};
             } else if (token.rfind("place=", 0) == 0) {
                 float x = 0, z = 0;
-                if (!SplitPair(token.substr(6), &a, &b) || !ParseFloat(a, &x) ||
-                    !ParseFloat(b, &z))
-                    return fail("bad place '" + token + "'");
+                if (!SplitPair(token.substr(6), &a, &b) || !ParseFloat(a, &x) || !ParseFloat(b, &z))
+                    return fail("bad place '" + Shown(token) + "'");
+                if (x < -kPlaceMargin || x > kSquareX + kPlaceMargin || z < -kPlaceMargin ||
+                    z > kSquareZ + kPlaceMargin)
+                    return fail("place '" + Shown(token) + "' is too far off the arena (x from " +
+                                std::to_string(static_cast<int>(-kPlaceMargin)) + " to " +
+                                std::to_string(static_cast<int>(kSquareX + kPlaceMargin)) +
+                                ", z from " + std::to_string(static_cast<int>(-kPlaceMargin)) +
+                                " to " + std::to_string(static_cast<int>(kSquareZ + kPlaceMargin)) +
+                                ")");
                 rule.place = {x, z};
             } else {
-                return fail("unknown token '" + token + "'");
+                return fail("unknown token '" + Shown(token) + "'");
             }
         }
         if (!any) return fail("no token after the frames");
-        script->rules.push_back(std::move(rule));
+        rules.push_back(std::move(rule));
     }
+    script->runs = Runs(rules);
     return true;
 }
 
-FrameInput InputForFrame(const InputScript& script, int32_t frame) {
-    FrameInput in;
-    for (const InputRule& r : script.rules) {
-        if (frame < r.first || frame > r.last) continue;
-        for (int vk : r.keys)
-            if (std::find(in.keys.begin(), in.keys.end(), vk) == in.keys.end())
-                in.keys.push_back(vk);
-        if (r.mouse) {
-            in.mouseDx = r.mouse->first;
-            in.mouseDy = r.mouse->second;
-        }
-        if (r.noFocus) in.focus = false;
-        if (r.place) in.place = r.place;
-    }
-    return in;
+ScriptFrame InputForFrame(const InputScript& script, int32_t frame) {
+    const auto& runs = script.runs;
+    auto after = std::upper_bound(runs.begin(), runs.end(), frame,
+                                  [](int32_t f, const auto& run) { return f < run.first; });
+    if (after == runs.begin()) return ScriptFrame{};
+    return std::prev(after)->second;
 }

@@ -5,22 +5,24 @@
 #include <cstdint>
 #include <string>
 
+#include "flow/world.h"
 #include "tools/sim/input_script.h"
 
 // Drives the input from a generator of its own (never the game's), steering
 // now and then towards the guide, a pellet or a barrier so that whole games
 // are played, not only walks.
 class Monkey {
-public:
+  public:
     explicit Monkey(uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    FrameInput Next();
+    // The next frame's input, steered by what it sees of the game.
+    ScriptFrame Next(const Game& game);
 
-private:
+  private:
     uint32_t Draw(uint32_t n);
     uint32_t state_;
     int focusLostFor_ = 0;
     int heldFor_ = 0;
-    std::vector<int> held_;
+    std::vector<Key> held_;
     bool steering_ = true;
     uint32_t shotClock_ = 0;
     bool huntPellets_ = true;
@@ -34,9 +36,9 @@ struct InvariantState {
     bool first = true;
     int64_t wallCrossings = 0;
     float lastX = 0, lastZ = 0;
-    bool placed = false;
-    int32_t stateFrames[4] = {0, 0, 0, 0};  // the frame each game state was entered  // the frame began with a scenario placement: no step to check
+    bool placed = false;  // the frame began with a scenario placement: no step to check
+    int32_t stateFrames[4] = {0, 0, 0, 0};  // the frame each game state was entered
 };
 
 // Empty when every promise holds after this frame, else what broke.
-std::string CheckInvariants(InvariantState& s);
+std::string CheckInvariants(const Game& game, InvariantState& s);

@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "platform/headless_system.h"
+#include "app/headless_game.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/monkey.h"
 
@@ -30,7 +29,13 @@ struct SimOptions {
 };
 
 class Simulation {
-public:
+    // Declared first so that they go last: the game's buffers and its device
+    // are freed while the context they were drawn with still exists.
+    std::unique_ptr<platform::OffscreenGl> gl_;
+    std::unique_ptr<platform::FrameExecutor> timing_;
+    std::optional<Monkey> monkey_;
+
+  public:
     Simulation();
     ~Simulation();
     // Opens the offscreen context when asked, then starts the game.
@@ -39,20 +44,13 @@ public:
     bool StepFrame();
     // The picture the last frame presented, 800 x 600 RGBA, top row first.
     bool ReadPicture(std::vector<uint8_t>* rgba);
-    // The sound of one 24 ms frame, mixed: stereo 16-bit at 44100 Hz.
-    void MixFrameAudio(std::vector<int16_t>* out);
 
-    platform::HeadlessSystem system;
-    FrameLoop loop;
+    Game& game() { return headless.game(); }
+
+    HeadlessGame headless;
     SimOptions options;
     double renderMicros = 0;  // time spent executing the last frame's commands
     bool lastPlaced = false;  // the last frame began with a placement
-
-private:
-    std::unique_ptr<platform::OffscreenGl> gl_;
-    std::unique_ptr<platform::FrameExecutor> timing_;
-    std::optional<Monkey> monkey_;
-    uint64_t audioFramesDone_ = 0;
 };
 
 int RunSim(int argc, char** argv);

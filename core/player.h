@@ -8,9 +8,17 @@ struct Player {
         : x(x), y(y), z(z), pitch(pitch), yaw(yaw), pelletSlots{0, 0, 0} {}
 
     // First empty slot, or -1.
-    int32_t FreeSlot() const;
+    int32_t FreeSlot() const {
+        for (int32_t i = 0; i < 3; ++i)
+            if (pelletSlots[i] == 0) return i;
+        return -1;
+    }
     // First slot holding a pellet, or -1.
-    int32_t LoadedSlot() const;
+    int32_t LoadedSlot() const {
+        for (int32_t i = 0; i < 3; ++i)
+            if (pelletSlots[i] > 0) return i;
+        return -1;
+    }
 
     float x, y, z;
     float pitch, yaw;

@@ -1,6 +1,5 @@
-#include "render/frame_passes.h"
+#include "flow/frame_passes.h"
 
-#include "flow/world.h"
 #include "render/camera.h"
 
 using namespace platform;
@@ -19,25 +18,23 @@ void SetTerrainStream(Device& d, const Arena& a) {
 
 const char creditLine[14] = "A SMALL CREW.";
 
-void ClearFrame() {
-    TheWorld().device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+void ClearFrame(Device& device) {
+    device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
 }
 
-void DrawArenaPasses(float cx, float cz) {
-    World& w = TheWorld();
-    Device& d = *w.device;
+void DrawArenaPasses(Device& d, const Game& w, float cx, float cz) {
     const Arena& a = w.arena;
-    ApplyCamera();
+    ApplyCamera(d, *w.player);
 
     // Solid pass: dark faces under the wire lines.
-    SetWorldTransform(0, 0, 0, 0, 1);
+    SetWorldTransform(d, 0, 0, 0, 0, 1);
     d.SetRenderState(RenderState::CullMode, CULL_CCW);
     d.SetRenderState(RenderState::Ambient, 0xFF2F2F17u);
     d.SetRenderState(RenderState::FillMode, FILL_SOLID);
     d.SetMaterial(w.sceneMaterial.get());
     SetTerrainStream(d, a);
     d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, kVertices, 0, kTriangles);
-    SetWorldTransform(0, 0, 0, 0, 1);
+    SetWorldTransform(d, 0, 0, 0, 0, 1);
     d.SetStreamSource(0, a.wallVertexBuffer.get(), 0, 12);
     d.SetRenderState(RenderState::Ambient, 0xFF2F2F5Fu);
     d.SetRenderState(RenderState::CullMode, CULL_NONE);
@@ -49,7 +46,7 @@ void DrawArenaPasses(float cx, float cz) {
     d.SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
     SetTerrainStream(d, a);
     d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, kVertices, 0, kTriangles);
-    SetWorldTransform(0, 0, 0, 0, 1);
+    SetWorldTransform(d, 0, 0, 0, 0, 1);
     d.SetStreamSource(0, a.wallVertexBuffer.get(), 0, 12);
     d.SetRenderState(RenderState::Ambient, 0xFFC8C8FFu);
     d.SetRenderState(RenderState::CullMode, CULL_NONE);
@@ -66,24 +63,23 @@ void DrawArenaPasses(float cx, float cz) {
         const float heading = static_cast<float>(static_cast<double>(w.frameCount) / 80.0);
         for (int i = -4000; i <= 4000; i += 1000)
             for (int j = -4000; j <= 4000; j += 1000) {
-                SetWorldTransform(cx + j, 100, cz + i, heading, 550);
+                SetWorldTransform(d, cx + j, 100, cz + i, heading, 550);
                 d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
-                SetWorldTransform(cx + j, -100, cz + i, heading, 550);
+                SetWorldTransform(d, cx + j, -100, cz + i, heading, 550);
                 d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
             }
     }
     d.SetRenderState(RenderState::CullMode, CULL_CCW);
 }
 
-void DrawTexts() {
-    World& w = TheWorld();
-    w.device->SetRenderState(RenderState::Ambient, 0xFFFFFFFFu);
-    w.device->SetMaterial(w.sceneMaterial.get());
+void DrawTexts(Device& device, Game& w) {
+    device.SetRenderState(RenderState::Ambient, 0xFFFFFFFFu);
+    device.SetMaterial(w.sceneMaterial.get());
     const int32_t f = w.frameCount;
     if (f >= 51 && f <= 199) w.font->DrawString("VELMAROND", 9, -350, -120, 8);
     if (f >= 126 && f <= 199) {
         w.font->DrawString("BY", 2, 200, -100, 4);
         w.font->DrawString(creditLine, 13, 80, -150, 4);
     }
-    if (w.messageLine.counter > 0) DrawMessageLine();
+    if (w.messageLine.counter > 0) DrawMessageLine(w.messageLine, *w.font);
 }

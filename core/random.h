@@ -1,5 +1,5 @@
 // The game's one random generator: a linear congruential generator seeded
-// once, when the arena is generated.
+// once, when the arena is generated. Whoever draws from it is handed it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,3 @@ struct RandomGenerator {
         return static_cast<int>((state >> 16) & 32767u);
     }
 };
-
-// The shared generator of the world (flow/world.h).
-int Rand();
-void Srand(uint32_t seed);

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "flow/world.h"
+
 // First device call of every frame.
-void ClearFrame();
+void ClearFrame(platform::Device& device);
 // After BeginScene: camera, solid pass, wireframe pass, and the sky after frame 250.
-void DrawArenaPasses(float cx, float cz);
+void DrawArenaPasses(platform::Device& device, const Game& game, float cx, float cz);
 // After every world object: the titles on their frames and the message line.
-void DrawTexts();
+void DrawTexts(platform::Device& device, Game& game);
 
 // The 13 characters under "BY" on the title frames.
 extern const char creditLine[14];

@@ -1,17 +1,16 @@
-#include "arena/world_setup.h"
+#include "flow/world_setup.h"
 
-#include "flow/world.h"
-
-int32_t SetupWorld() {
-    World& w = TheWorld();
-    platform::Device* device = w.device.get();
+void SetupWorld(World& world) {
+    Game& w = world.game;
+    platform::Device* device = world.devices.device.get();
 
     w.sceneMaterial = std::make_unique<platform::Material>();
     *w.sceneMaterial = platform::Material{};
     w.sceneMaterial->diffuse = {1, 1, 1, 1};
     w.sceneMaterial->ambient = {1, 1, 1, 1};
 
-    GenerateArena(arenaSize);
+    const auto seed = static_cast<uint32_t>(world.devices.system->CalendarTime());
+    GenerateArena(w.arena, w.random, *device, seed, arenaSize);
 
     w.pterodactyls.reserve(4);
     for (int i = 0; i < 4; ++i) w.pterodactyls.emplace_back(device, 0, 0, 0, 0);
@@ -25,14 +24,12 @@ int32_t SetupWorld() {
         w.barriers.emplace_back(device, 0, 0, 0, heading);
     }
     w.carriedBarrier = std::make_unique<Barrier>(device, 0, 0, 0, 0);
-    w.carriedBarrier->carried = 1;
+    w.carriedBarrier->carried = true;
     w.pellets.reserve(15);
     for (int j = 0; j < 15; ++j) w.pellets.emplace_back(device, 0, 0, 0, 0);
     w.debris.reserve(24);
     for (int i = 0; i < 24; ++i) {
-        const float scale =
-            i % 3 == 0 ? kSmallestDebrisScale : static_cast<float>((i % 3) / 5.0);
+        const float scale = i % 3 == 0 ? kSmallestDebrisScale : static_cast<float>((i % 3) / 5.0);
         w.debris.emplace_back(device, scale);
     }
-    return 0;
 }

@@ -1,0 +1,189 @@
+#include "tools/sim/sim_args.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+enum Option {
+    kSeed = 1000,
+    kFrames,
+    kInput,
+    kRender,
+    kArenaJson,
+    kDump,
+    kScreenshot,
+    kAudio,
+    kBench,
+    kTimes,
+    kMonkey,
+    kHelp,
+};
+
+const option kOptions[] = {
+    {"seed", required_argument, nullptr, kSeed},
+    {"frames", required_argument, nullptr, kFrames},
+    {"input", required_argument, nullptr, kInput},
+    {"render", required_argument, nullptr, kRender},
+    {"arena-json", required_argument, nullptr, kArenaJson},
+    {"dump", required_argument, nullptr, kDump},
+    {"screenshot", required_argument, nullptr, kScreenshot},
+    {"audio", required_argument, nullptr, kAudio},
+    {"bench", no_argument, nullptr, kBench},
+    {"times", required_argument, nullptr, kTimes},
+    {"monkey", required_argument, nullptr, kMonkey},
+    {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool ParseCount(const char* s, int64_t min, int64_t max, int64_t* out) {
+    errno = 0;
+    char* end = nullptr;
+    if (*s == '\0' || *s == ' ' || *s == '+') return false;
+    const long long v = std::strtoll(s, &end, 10);
+    if (errno != 0 || end == s || *end != '\0' || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+// What a path names once symbolic links in the part that exists are followed,
+// so that two spellings of one file compare equal.
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+const char* SimUsage() {
+    return "usage: velmarond-sim [--seed N] [--frames N] [--input FILE | --monkey SEED]\n"
+           "                     [--render none|gl] [--arena-json FILE] [--dump FILE]\n"
+           "                     [--screenshot N:FILE.png]... [--audio FILE.wav] [--times FILE]\n"
+           "                     [--bench] [--help]\n";
+}
+
+bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
+    *args = SimArgs{};
+    optind = 0;  // a fresh scan, whatever a previous call left
+    opterr = 0;
+    auto fail = [&](const std::string& what) {
+        *error = what;
+        return false;
+    };
+    auto path = [&](const char* name, std::string* out) {
+        if (optarg[0] == '\0') return fail(std::string("--") + name + " needs a file name");
+        if (!out->empty()) return fail(std::string("--") + name + " given twice");
+        *out = optarg;
+        return true;
+    };
+    int64_t n = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, "", kOptions, nullptr);
+        if (c == -1) break;
+        switch (c) {
+            case kSeed:
+                if (!ParseCount(optarg, 0, UINT32_MAX, &n))
+                    return fail("bad --seed '" + std::string(optarg) + "': 0 to 4294967295");
+                args->seed = static_cast<uint32_t>(n);
+                break;
+            case kFrames:
+                if (!ParseCount(optarg, 1, INT32_MAX, &n))
+                    return fail("bad --frames '" + std::string(optarg) + "': 1 to 2147483647");
+                args->frames = static_cast<int32_t>(n);
+                args->framesGiven = true;
+                break;
+            case kInput:
+                if (!path("input", &args->inputFile)) return false;
+                break;
+            case kRender:
+                if (std::strcmp(optarg, "gl") == 0)
+                    args->renderGl = true;
+                else if (std::strcmp(optarg, "none") == 0)
+                    args->renderGl = false;
+                else
+                    return fail("--render takes none or gl");
+                break;
+            case kArenaJson:
+                if (!path("arena-json", &args->arenaJsonFile)) return false;
+                break;
+            case kDump:
+                if (!path("dump", &args->dumpFile)) return false;
+                break;
+            case kAudio:
+                if (!path("audio", &args->audioFile)) return false;
+                break;
+            case kTimes:
+                if (!path("times", &args->timesFile)) return false;
+                break;
+            case kScreenshot: {
+                const char* colon = std::strchr(optarg, ':');
+                if (colon == nullptr || colon[1] == '\0' ||
+                    !ParseCount(std::string(optarg, static_cast<size_t>(colon - optarg)).c_str(), 1,
+                                INT32_MAX, &n))
+                    return fail("--screenshot takes N:FILE.png");
+                args->screenshots.emplace_back(static_cast<int32_t>(n), colon + 1);
+                args->renderGl = true;
+                break;
+            }
+            case kMonkey:
+                if (!ParseCount(optarg, 0, UINT32_MAX, &n))
+                    return fail("bad --monkey '" + std::string(optarg) + "': 0 to 4294967295");
+                args->monkeySeed = static_cast<uint32_t>(n);
+                break;
+            case kBench:
+                args->bench = true;
+                break;
+            case kHelp:
+                args->help = true;
+                break;
+            default: {
+                // getopt_long leaves the offending word at optind - 1.
+                const char* word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "?";
+                if (optopt >= kSeed && optopt <= kHelp) {
+                    const option& o = kOptions[optopt - kSeed];
+                    return fail(std::string("--") + o.name +
+                                (o.has_arg == no_argument ? " takes no value" : " needs a value"));
+                }
+                return fail("unknown option " + std::string(word));
+            }
+        }
+    }
+    if (optind < argc) return fail("unexpected argument " + std::string(argv[optind]));
+    if (args->help) return true;
+
+    if (args->monkeySeed && !args->inputFile.empty())
+        return fail(
+            "--monkey and --input cannot be used together: the monkey plays instead of the script");
+    for (const auto& [frame, file] : args->screenshots)
+        if (frame > args->frames)
+            return fail("--screenshot " + std::to_string(frame) + ":" + file +
+                        " is past the last frame (" + std::to_string(args->frames) + ")");
+
+    // Two outputs on one file, or an output on the script, would overwrite one
+    // with the other. /dev/null takes any number.
+    std::vector<std::pair<std::string, std::string>> named;  // (option, file)
+    if (!args->inputFile.empty()) named.emplace_back("--input", args->inputFile);
+    if (!args->arenaJsonFile.empty()) named.emplace_back("--arena-json", args->arenaJsonFile);
+    if (!args->dumpFile.empty()) named.emplace_back("--dump", args->dumpFile);
+    if (!args->audioFile.empty()) named.emplace_back("--audio", args->audioFile);
+    if (!args->timesFile.empty()) named.emplace_back("--times", args->timesFile);
+    for (const auto& [frame, file] : args->screenshots) {
+        if (file.empty()) return fail("--screenshot needs a file name after N:");
+        named.emplace_back("--screenshot", file);
+    }
+    for (size_t i = 0; i < named.size(); ++i) {
+        const std::string a = Canonical(named[i].second);
+        if (a == "/dev/null") continue;
+        for (size_t j = i + 1; j < named.size(); ++j)
+            if (a == Canonical(named[j].second))
+                return fail(named[i].first + " and " + named[j].first + " name the same file " +
+                            named[j].second);
+    }
+    return true;
+}
