@@ -13,7 +13,7 @@ constexpr uint32_t kFramePeriodMs = 24;
 constexpr int kWidth = 800, kHeight = 600;
 }  // namespace
 
-bool StartGame(World& world) {
+bool StartGame(World& world, uint32_t seed) {
     platform::System& system = *world.devices.system;
     if (!system.CreateMainWindow("Velmarond", kWidth, kHeight)) {
         std::fprintf(stderr, "%s\n", system.Error().c_str());
@@ -24,7 +24,7 @@ bool StartGame(World& world) {
         std::fprintf(stderr, "velmarond: the graphics device could not be created\n");
         return false;
     }
-    SetupWorld(world);
+    SetupWorld(world, seed);
     system.ShowMainWindow();
     return true;
 }
@@ -69,9 +69,11 @@ bool FramePass(World& world, FrameLoop& loop) {
     return !loop.quit;
 }
 
-int RunGame(platform::System& system) {
+int RunGame(platform::System& system, uint32_t seed) {
     World world(&system);
-    if (!StartGame(world)) return 1;
+    if (!StartGame(world, seed)) return 1;
+    // So that any game can be made again with --seed.
+    std::fprintf(stderr, "velmarond: arena seed %u\n", seed);
     FrameLoop loop;
     while (FramePass(world, loop)) {
     }

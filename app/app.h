@@ -6,9 +6,9 @@
 #include "platform/system.h"
 
 // Start-up in order, on world.devices.system: the window, the hidden cursor at
-// the centre, the devices and the world. False (with one line on standard
-// error) when a step failed.
-bool StartGame(World& world);
+// the centre, the devices and the world with its arena made from `seed`. False
+// (with one line on standard error) when a step failed.
+bool StartGame(World& world, uint32_t seed);
 
 struct FrameLoop {
     bool quit = false;      // the keyboard asked to quit: the frame in progress completes
@@ -22,5 +22,6 @@ bool FramePass(World& world, FrameLoop& loop);
 // device, the graphics runtime, then the sounds and the sound device.
 void ReleaseAll(World& world);
 
-// The whole program on `system`: 0 after a normal end, 1 when start-up failed.
-int RunGame(platform::System& system);
+// The whole program on `system`, its arena made from `seed`: 0 after a
+// normal end, 1 when start-up failed.
+int RunGame(platform::System& system, uint32_t seed);

@@ -10,7 +10,7 @@ constexpr uint64_t kFrameMs = 24;
 bool HeadlessGame::Start(uint32_t seed, bool sound) {
     system.calendarTime = seed;
     system.soundFactory = sound ? platform::CreateHarnessSound : nullptr;
-    return StartGame(world);
+    return StartGame(world, seed);
 }
 
 bool HeadlessGame::StepFrame(const FrameInput& input) {

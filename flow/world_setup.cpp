@@ -1,6 +1,6 @@
 #include "flow/world_setup.h"
 
-void SetupWorld(World& world) {
+void SetupWorld(World& world, uint32_t seed) {
     Game& w = world.game;
     platform::Device* device = world.devices.device.get();
 
@@ -9,7 +9,6 @@ void SetupWorld(World& world) {
     w.sceneMaterial->diffuse = {1, 1, 1, 1};
     w.sceneMaterial->ambient = {1, 1, 1, 1};
 
-    const auto seed = static_cast<uint32_t>(world.devices.system->CalendarTime());
     GenerateArena(w.arena, w.random, *device, seed, arenaSize);
 
     w.pterodactyls.reserve(4);

@@ -3,9 +3,10 @@
 
 #include "flow/world.h"
 
-// Called once after the devices exist and before the first frame. The
-// arena's seed is the system's calendar time, as the game has always done.
-void SetupWorld(World& world);
+// Called once after the devices exist and before the first frame. `seed`
+// seeds the generator when the arena is made: the calendar time, unless the
+// player asked for a seed.
+void SetupWorld(World& world, uint32_t seed);
 
 // The eight debris shards whose (i mod 3) / 5 would be 0 get this instead:
 // the burst divides by five times the scale.

@@ -36,6 +36,7 @@ constexpr KeyBinding kKeys[] = {
 
 class SdlSystem : public System {
   public:
+    explicit SdlSystem(const WindowOptions& window) : windowOptions_(window) {}
     ~SdlSystem() override { Close(); }
 
     bool CreateMainWindow(const char* title, int width, int height) override;
@@ -86,6 +87,7 @@ class SdlSystem : public System {
         return EventKind::Destroy;
     }
 
+    WindowOptions windowOptions_;
     std::string error_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
@@ -218,8 +220,8 @@ void SdlSystem::Close() {
 
 }  // namespace
 
-std::unique_ptr<System> CreateSdlSystem() {
-    return std::make_unique<SdlSystem>();
+std::unique_ptr<System> CreateSdlSystem(const WindowOptions& window) {
+    return std::make_unique<SdlSystem>(window);
 }
 
 }  // namespace platform

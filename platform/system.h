@@ -62,7 +62,15 @@ class System {
     virtual std::unique_ptr<SoundDevice> CreateSound() = 0;
 };
 
+// How the real game's window opens: borderless over the whole screen (the
+// picture scaled into it, 4:3 kept), or as an ordinary resizable window of
+// width x height.
+struct WindowOptions {
+    bool windowed = false;
+    int width = 800, height = 600;
+};
+
 // The SDL2 + OpenGL system for the real game.
-std::unique_ptr<System> CreateSdlSystem();
+std::unique_ptr<System> CreateSdlSystem(const WindowOptions& window = {});
 
 }  // namespace platform

@@ -13,7 +13,7 @@ struct Started {
     Started() {
         system.echoDebug = false;
         system.calendarTime = 7;
-        EXPECT_TRUE(StartGame(world));
+        EXPECT_TRUE(StartGame(world, 7));
     }
     HeadlessSystem system;
     World world{&system};

@@ -1,0 +1,132 @@
+#include "app/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Option { kSeed = 1000, kWindow, kRecord, kReplay, kDump, kHelp, kVersion };
+
+const option kOptions[] = {
+    {"seed", required_argument, nullptr, kSeed},
+    {"window", optional_argument, nullptr, kWindow},
+    {"record", required_argument, nullptr, kRecord},
+    {"replay", required_argument, nullptr, kReplay},
+    {"dump", required_argument, nullptr, kDump},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool ParseNumber(const char* s, int64_t min, int64_t max, int64_t* out) {
+    if (*s < '0' || *s > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+// "WxH", each from 160 to 16384.
+bool ParseSize(const char* s, int* w, int* h) {
+    const char* x = std::strchr(s, 'x');
+    if (x == nullptr) return false;
+    int64_t a = 0, b = 0;
+    if (!ParseNumber(std::string(s, static_cast<size_t>(x - s)).c_str(), 160, 16384, &a) ||
+        !ParseNumber(x + 1, 120, 16384, &b))
+        return false;
+    *w = static_cast<int>(a);
+    *h = static_cast<int>(b);
+    return true;
+}
+
+}  // namespace
+
+const char* GameUsage() {
+    return "usage: velmarond [--seed N] [--window[=WxH]] [--record FILE] [--replay FILE]\n"
+           "                 [--dump FILE] [--help] [--version]\n"
+           "\n"
+           "  --seed N         make the arena from N (0 to 4294967295) instead of the clock;\n"
+           "                   the game names its seed on standard error at start\n"
+           "  --window[=WxH]   an ordinary resizable window (800x600 unless given) instead of\n"
+           "                   the whole screen; Alt+Enter switches between the two\n"
+           "  --record FILE    write the game as it is played, frame by frame\n"
+           "  --replay FILE    play a recording back instead of the keyboard and mouse\n"
+           "  --dump FILE      write the state after every frame, one JSON object a line\n"
+           "\n"
+           "controls:\n"
+           "  arrow keys, W A S D   walk forward, left, back, right\n"
+           "  mouse                 look around\n"
+           "  left mouse button     fire a carried pellet (one per press)\n"
+           "  Escape (hold it)      quit\n";
+}
+
+const char* GameVersion() { return "velmarond " VELMAROND_VERSION "\n"; }
+
+bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* error) {
+    *options = GameOptions{};
+    optind = 0;
+    opterr = 0;
+    auto fail = [&](const std::string& what) {
+        *error = what;
+        return false;
+    };
+    auto path = [&](const char* name, std::string* out) {
+        if (optarg[0] == '\0') return fail(std::string("--") + name + " needs a file name");
+        if (!out->empty()) return fail(std::string("--") + name + " given twice");
+        *out = optarg;
+        return true;
+    };
+    int64_t n = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, "", kOptions, nullptr);
+        if (c == -1) break;
+        switch (c) {
+            case kSeed:
+                if (!ParseNumber(optarg, 0, UINT32_MAX, &n))
+                    return fail("bad --seed '" + std::string(optarg) + "': 0 to 4294967295");
+                options->seed = static_cast<uint32_t>(n);
+                break;
+            case kWindow:
+                options->window.windowed = true;
+                if (optarg != nullptr &&
+                    !ParseSize(optarg, &options->window.width, &options->window.height))
+                    return fail("bad --window size '" + std::string(optarg) +
+                                "': WxH, as in --window=1024x768");
+                break;
+            case kRecord:
+                if (!path("record", &options->recordFile)) return false;
+                break;
+            case kReplay:
+                if (!path("replay", &options->replayFile)) return false;
+                break;
+            case kDump:
+                if (!path("dump", &options->dumpFile)) return false;
+                break;
+            case kHelp:
+                options->help = true;
+                break;
+            case kVersion:
+                options->version = true;
+                break;
+            default: {
+                if (optopt >= kSeed && optopt <= kVersion) {
+                    const option& o = kOptions[optopt - kSeed];
+                    return fail(std::string("--") + o.name +
+                                (o.has_arg == no_argument ? " takes no value" : " needs a value"));
+                }
+                const char* word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "?";
+                return fail("unknown option " + std::string(word));
+            }
+        }
+    }
+    if (optind < argc) return fail("unexpected argument " + std::string(argv[optind]));
+    if (!options->replayFile.empty() && !options->recordFile.empty() &&
+        options->replayFile == options->recordFile)
+        return fail("--record and --replay name the same file");
+    return true;
+}
