@@ -4,8 +4,10 @@
 
 #include "flow/run_frame.h"
 #include "flow/world_setup.h"
+#include "platform/output_file.h"
 #include "player/keyboard.h"
 #include "player/mouse.h"
+#include "record/dump.h"
 #include "render/init_devices.h"
 
 namespace {
@@ -69,13 +71,32 @@ bool FramePass(World& world, FrameLoop& loop) {
     return !loop.quit;
 }
 
-int RunGame(platform::System& system, uint32_t seed) {
+int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
+    platform::OutputFile dump;
+    std::string error;
+    if (!extras.dumpFile.empty() && !dump.Open(extras.dumpFile, &error)) {
+        std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+        return 1;
+    }
     World world(&system);
     if (!StartGame(world, seed)) return 1;
     // So that any game can be made again with --seed.
     std::fprintf(stderr, "velmarond: arena seed %u\n", seed);
     FrameLoop loop;
-    while (FramePass(world, loop)) {
+    for (;;) {
+        if (extras.finished && extras.finished()) break;
+        const int32_t before = world.game.frameCount;
+        const bool more = FramePass(world, loop);
+        if (world.game.frameCount != before) {
+            if (!extras.dumpFile.empty())
+                dump.Write(FrameJson(world.game, world.devices.device->LastFrame()));
+            world.game.soundStarts.clear();
+        }
+        if (!more) break;
+    }
+    if (!extras.dumpFile.empty() && !dump.Commit(&error)) {
+        std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+        return 1;
     }
     return 0;
 }

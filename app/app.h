@@ -2,6 +2,9 @@
 // owns the one World of the real game and hands it down.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "flow/world.h"
 #include "platform/system.h"
 
@@ -22,6 +25,12 @@ bool FramePass(World& world, FrameLoop& loop);
 // device, the graphics runtime, then the sounds and the sound device.
 void ReleaseAll(World& world);
 
+// What a run of the real game does besides the game itself.
+struct RunExtras {
+    std::string dumpFile;            // the state after every frame, as the harness dumps it
+    std::function<bool()> finished;  // no frame more once it says so (a replay at its end)
+};
+
 // The whole program on `system`, its arena made from `seed`: 0 after a
-// normal end, 1 when start-up failed.
-int RunGame(platform::System& system, uint32_t seed);
+// normal end, 1 when start-up failed or an output could not be written.
+int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras = {});

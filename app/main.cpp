@@ -1,17 +1,19 @@
 #include <cstdio>
-#include <ctime>
+#include <memory>
 #include <string>
 
 #include "app/app.h"
 #include "app/options.h"
+#include "record/recording.h"
 
 int main(int argc, char** argv) {
     GameOptions options;
     std::string error;
-    if (!ParseGameArgs(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "velmarond: %s (see velmarond --help)\n", error.c_str());
+    auto refuse = [&](const std::string& what) {
+        std::fprintf(stderr, "velmarond: %s (see velmarond --help)\n", what.c_str());
         return 2;
-    }
+    };
+    if (!ParseGameArgs(argc, argv, &options, &error)) return refuse(error);
     if (options.help) {
         std::fputs(GameUsage(), stdout);
         return 0;
@@ -20,8 +22,48 @@ int main(int argc, char** argv) {
         std::fputs(GameVersion(), stdout);
         return 0;
     }
-    auto system = platform::CreateSdlSystem(options.window);
+    InputScript recording;
+    if (!options.replayFile.empty()) {
+        std::string text;
+        if (!ReadInputScriptFile(options.replayFile, &text, &error)) return refuse(error);
+        if (!ParseInputScript(text, &recording, &error))
+            return refuse(options.replayFile + ": " + error);
+        if (!recording.seed) return refuse(options.replayFile + ": not a recording: no seed line");
+        if (options.seed && *options.seed != *recording.seed)
+            return refuse("--seed " + std::to_string(*options.seed) +
+                          " disagrees with the recording's seed " +
+                          std::to_string(*recording.seed));
+        options.seed = recording.seed;
+    }
+
+    // The system, with a replay in place of the player and a recorder over it.
+    const auto sdl = platform::CreateSdlSystem(options.window);
+    platform::System* system = sdl.get();
+    std::unique_ptr<ReplaySystem> replay;
+    if (!options.replayFile.empty()) {
+        replay = std::make_unique<ReplaySystem>(*system, std::move(recording));
+        system = replay.get();
+    }
     const uint32_t seed =
         options.seed ? *options.seed : static_cast<uint32_t>(system->CalendarTime());
-    return RunGame(*system, seed);
+    Recorder recorder;
+    std::unique_ptr<RecordingSystem> recording_system;
+    if (!options.recordFile.empty()) {
+        if (!recorder.Open(options.recordFile, seed, &error)) {
+            std::fprintf(stderr, "velmarond: %s\n", error.c_str());
+            return 1;
+        }
+        recording_system = std::make_unique<RecordingSystem>(*system, recorder);
+        system = recording_system.get();
+    }
+
+    RunExtras extras;
+    extras.dumpFile = options.dumpFile;
+    if (replay) extras.finished = [&] { return replay->Finished(); };
+    int status = RunGame(*system, seed, extras);
+    if (!recorder.Failed().empty()) {
+        std::fprintf(stderr, "velmarond: %s\n", recorder.Failed().c_str());
+        status = status == 0 ? 1 : status;
+    }
+    return status;
 }

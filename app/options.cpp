@@ -65,7 +65,9 @@ const char* GameUsage() {
            "  Escape (hold it)      quit\n";
 }
 
-const char* GameVersion() { return "velmarond " VELMAROND_VERSION "\n"; }
+const char* GameVersion() {
+    return "velmarond " VELMAROND_VERSION "\n";
+}
 
 bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* error) {
     *options = GameOptions{};

@@ -8,11 +8,11 @@
 #include "platform/system.h"
 
 struct GameOptions {
-    std::optional<uint32_t> seed;   // else the calendar time
+    std::optional<uint32_t> seed;  // else the calendar time
     platform::WindowOptions window;
-    std::string recordFile;         // the game as played, frame by frame
-    std::string replayFile;         // a recording played back instead of the player
-    std::string dumpFile;           // the state after every frame, as the harness dumps it
+    std::string recordFile;  // the game as played, frame by frame
+    std::string replayFile;  // a recording played back instead of the player
+    std::string dumpFile;    // the state after every frame, as the harness dumps it
     bool help = false, version = false;
 };
 

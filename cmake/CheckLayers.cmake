@@ -2,7 +2,7 @@
 # below it, and only platform/ may include SDL, OpenGL or libpng. Run as
 # `cmake -DSOURCE_DIR=... -DSTAMP=... -P CheckLayers.cmake`; any breach fails
 # the build with the file, the line and what it includes.
-set(LAYERS core platform data sound render entities arena flow player app)
+set(LAYERS core platform data sound render entities arena flow player record app)
 set(FOREIGN "^(SDL|GL/|GLES|EGL/|KHR/|png\\.h)")
 
 set(breaches "")

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/run_sim.h"
-#include "tools/sim/input_script.h"
+#include "record/input_script.h"
 
 namespace fs = std::filesystem;
 

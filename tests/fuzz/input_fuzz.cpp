@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/sim/input_script.h"
+#include "record/input_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,3 +1,5 @@
 #include "tools/sim/sim.h"
 
-int main(int argc, char** argv) { return RunSim(argc, argv); }
+int main(int argc, char** argv) {
+    return RunSim(argc, argv);
+}

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "flow/world.h"
-#include "tools/sim/input_script.h"
+#include "record/input_script.h"
 
 // Drives the input from a generator of its own (never the game's), steering
 // now and then towards the guide, a pellet or a barrier so that whole games

@@ -15,7 +15,7 @@
 #include "platform/output_file.h"
 #include "platform/png_image.h"
 #include "platform/sound.h"
-#include "tools/sim/dump.h"
+#include "record/dump.h"
 #include "tools/sim/sim_args.h"
 
 namespace {
@@ -108,44 +108,6 @@ bool Simulation::ReadPicture(std::vector<uint8_t>* rgba) {
 
 namespace {
 
-constexpr size_t kMaxScriptBytes = 64u << 20;
-
-// Reads the input script whole; false with one line when it cannot be had or
-// is larger than any script needs to be.
-bool ReadScript(const std::string& path, std::string* text, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        *error = "cannot read " + path + ": is a folder";
-        return false;
-    }
-    text->clear();
-    char buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (text->size() + n > kMaxScriptBytes) {
-            std::fclose(f);
-            *error = path + ": larger than " + std::to_string(kMaxScriptBytes >> 20) +
-                     " MiB, more than any script needs";
-            return false;
-        }
-        text->append(buf, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        *error = "cannot read " + path + ": " + std::strerror(err);
-        return false;
-    }
-    return true;
-}
-
 // A WAV header for 16-bit stereo at 44100 Hz with `dataBytes` of samples.
 std::string WavHeader(uint32_t dataBytes) {
     std::string s = "RIFF";
@@ -196,13 +158,31 @@ int RunSim(int argc, char** argv) {
     opts.seed = args.seed ? *args.seed : static_cast<uint32_t>(std::time(nullptr));
     if (!args.inputFile.empty()) {
         std::string text;
-        if (!ReadScript(args.inputFile, &text, &error) ||
+        if (!ReadInputScriptFile(args.inputFile, &text, &error) ||
             !ParseInputScript(text, &opts.input, &error)) {
             std::fprintf(stderr, "%s%s\n",
                          error.rfind("input:", 0) == 0 ? "" : "velmarond-sim: ", error.c_str());
             return 2;
         }
+        // A recording carries its seed and its length.
+        if (opts.input.seed) {
+            if (args.seed && *args.seed != *opts.input.seed) {
+                std::fprintf(stderr,
+                             "velmarond-sim: --seed %u disagrees with the recording's seed %u\n",
+                             *args.seed, *opts.input.seed);
+                return 2;
+            }
+            opts.seed = *opts.input.seed;
+            if (!args.framesGiven) opts.frames = std::max(opts.input.lastFrame, 1);
+        }
     }
+
+    for (const auto& [frame, file] : opts.screenshots)
+        if (frame > opts.frames) {
+            std::fprintf(stderr, "velmarond-sim: --screenshot %d:%s is past the last frame (%d)\n",
+                         frame, file.c_str(), opts.frames);
+            return 2;
+        }
 
     // Every output is opened before the first frame, and each is put in place
     // only once it is whole.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/headless_game.h"
-#include "tools/sim/input_script.h"
+#include "record/input_script.h"
 #include "tools/sim/monkey.h"
 
 namespace platform {

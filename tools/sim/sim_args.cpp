@@ -160,8 +160,9 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     if (args->monkeySeed && !args->inputFile.empty())
         return fail(
             "--monkey and --input cannot be used together: the monkey plays instead of the script");
+    // Without --frames a recording gives the run its length, checked once it is read.
     for (const auto& [frame, file] : args->screenshots)
-        if (frame > args->frames)
+        if (args->framesGiven && frame > args->frames)
             return fail("--screenshot " + std::to_string(frame) + ":" + file +
                         " is past the last frame (" + std::to_string(args->frames) + ")");
 

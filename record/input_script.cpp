@@ -1,10 +1,13 @@
-#include "tools/sim/input_script.h"
+#include "record/input_script.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -138,12 +141,13 @@ std::vector<std::pair<int32_t, ScriptFrame>> Runs(const std::vector<InputRule>& 
 }  // namespace
 
 bool ParseInputScript(const std::string& text, InputScript* script, std::string* error) {
-    script->runs.clear();
+    *script = InputScript{};
     std::vector<InputRule> rules;
     std::istringstream lines(text);
     std::string line;
     int lineNo = 0;
     int32_t previousFirst = 0;
+    bool anyRule = false;
     auto fail = [&](const std::string& what) {
         *error = "input:" + std::to_string(lineNo) + ": " + what;
         return false;
@@ -157,6 +161,16 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
         std::istringstream words(line);
         std::string frames;
         if (!(words >> frames)) continue;
+        if (frames == "seed") {
+            int64_t seed = 0;
+            std::string value, extra;
+            if (anyRule || script->seed) return fail("the seed comes once, before the first rule");
+            if (!(words >> value) || !ParseInt(value, 0, UINT32_MAX, &seed) || (words >> extra))
+                return fail("bad seed line: seed N, with N from 0 to 4294967295");
+            script->seed = static_cast<uint32_t>(seed);
+            continue;
+        }
+        anyRule = true;
 
         InputRule rule;
         std::string firstText = frames, lastText = frames;
@@ -209,6 +223,7 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
             }
         }
         if (!any) return fail("no token after the frames");
+        script->lastFrame = std::max(script->lastFrame, rule.last);
         rules.push_back(std::move(rule));
     }
     script->runs = Runs(rules);
@@ -221,4 +236,50 @@ ScriptFrame InputForFrame(const InputScript& script, int32_t frame) {
                                   [](int32_t f, const auto& run) { return f < run.first; });
     if (after == runs.begin()) return ScriptFrame{};
     return std::prev(after)->second;
+}
+
+bool ReadInputScriptFile(const std::string& path, std::string* text, std::string* error) {
+    constexpr size_t kMaxScriptBytes = 64u << 20;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        *error = "cannot read " + path + ": is a folder";
+        return false;
+    }
+    text->clear();
+    char buf[65536];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (text->size() + n > kMaxScriptBytes) {
+            std::fclose(f);
+            *error = path + ": larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                     " MiB, more than any script needs";
+            return false;
+        }
+        text->append(buf, n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed) {
+        *error = "cannot read " + path + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+std::string InputTokens(const FrameInput& input) {
+    std::string s;
+    auto add = [&](const std::string& token) { s += (s.empty() ? "" : " ") + token; };
+    for (const KeyName& k : kKeys)
+        if (input.Held(k.key)) add(k.name);
+    if (input.mouseDx != 0 || input.mouseDy != 0 || s.empty())
+        add("mouse=" + std::to_string(input.mouseDx) + "," + std::to_string(input.mouseDy));
+    if (!input.focus) add("nofocus");
+    return s;
 }

@@ -1,4 +1,4 @@
-#include "tools/sim/dump.h"
+#include "record/dump.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,8 @@
-// The harness's input script: which keys are held, where the cursor stands,
-// focus and scenario placements, frame by frame.
+// The input script: which keys are held, where the cursor stands, focus and
+// scenario placements, frame by frame. The harness plays one, and a recording
+// of a real game is one with its arena's seed on a first line.
 //
+//   seed <N>                          a recording's first rule: the arena's seed
 //   <frames> <token> [<token>...]     frames: N or N-M, inclusive, from 1
 //   tokens: left right up down a d w s escape lbutton   held during those frames
 //           mouse=DX,DY   nofocus   place=X,Z
@@ -31,8 +33,19 @@ struct InputScript {
     // From each of these frames on (ascending, the first is 1), the frame's
     // input is the one given, until the next.
     std::vector<std::pair<int32_t, ScriptFrame>> runs;
+    std::optional<uint32_t> seed;  // a recording's
+    int32_t lastFrame = 0;         // the last frame any rule names
 };
 
 // False with `error` = "input:LINE: what is wrong".
 bool ParseInputScript(const std::string& text, InputScript* script, std::string* error);
 ScriptFrame InputForFrame(const InputScript& script, int32_t frame);
+
+// Reads a script file whole; false with one line ("cannot read FILE: ...")
+// when it cannot be had, is a folder, or is larger than any script needs.
+bool ReadInputScriptFile(const std::string& path, std::string* text, std::string* error);
+
+// The tokens of one frame's input as a rule writes them; a frame with nothing
+// held, no motion and the focus is "mouse=0,0", so that every frame of a
+// recording has its rule.
+std::string InputTokens(const FrameInput& input);
