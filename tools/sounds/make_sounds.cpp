@@ -663,7 +663,9 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(f);
 }
 
-const WaveLayout SPECS[] = {
+// The table of wave layouts: every file the game embeds, with the channels,
+// rate and sample bytes it must have.
+const WaveLayout WAVE_LAYOUTS[] = {
     {"bang.wav", 1, 44100, 17604, false, "Velmarond: a pellet hits the ground"},
     {"barrier.wav", 2, 22050, 176400, false, "Velmarond: DESTROY THESE BARRIERS"},
     {"enter.wav", 1, 32000, 4608000, true, "Velmarond: background track"},
@@ -695,7 +697,7 @@ int main(int argc, char** argv) {
     const std::string tempPath = tempName;
 
     int failures = 0;
-    for (const WaveLayout& layout : SPECS) {
+    for (const WaveLayout& layout : WAVE_LAYOUTS) {
         const size_t frames = layout.dataBytes / (2u * layout.channels);
         const int rate = static_cast<int>(layout.rate);
         const std::string file = layout.file;
