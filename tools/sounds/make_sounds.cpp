@@ -3,11 +3,13 @@
 // synthesised here. The same program makes the same bytes on every run: noise
 // comes from our own fixed-seed generator, and nothing reads the clock.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -569,7 +571,6 @@ std::vector<double> VoiceLine(const std::string& text, int rate, size_t frames,
         std::vector<double> raw;
         int rawRate = 0;
         const bool ok = ReadWave(tempPath, &raw, &rawRate);
-        std::remove(tempPath.c_str());
         if (!ok || rawRate <= 0) return {};
         std::vector<double> speech = Resample(raw, rawRate, rate);
         size_t first = 0, last = speech.size();
@@ -656,11 +657,85 @@ std::string WaveFile(const WaveLayout& layout, const std::vector<double>& mono) 
     return file + body;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    return static_cast<bool>(f);
+// What an interrupted run must remove: the file being written, and espeak-ng's
+// scratch folder. Set before each exists, read by the signal handler.
+char pendingFile[4096];
+volatile sig_atomic_t havePendingFile = 0;
+char scratchFile[4096];
+char scratchFolder[4096];
+volatile sig_atomic_t haveScratch = 0;
+
+void CopyPath(char (&to)[4096], const std::string& from) {
+    std::snprintf(to, sizeof to, "%s", from.c_str());
+}
+
+void RemoveOwnFilesAndDie(int signal) {
+    if (havePendingFile) unlink(pendingFile);
+    if (haveScratch) {
+        unlink(scratchFile);
+        rmdir(scratchFolder);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Writes `bytes` as dir/name whole or not at all. They go into a fresh file
+// beside the target, which replaces the target by a rename only once every byte
+// is written and the file is closed; an old file of that name stays as it was
+// until then. On failure the fresh file, and nothing else, is removed, and
+// *what says which step failed.
+bool WriteWhole(const std::string& dir, const std::string& name, const std::string& bytes,
+                std::string* what) {
+    std::string temp = dir + "/." + name + ".XXXXXX";
+    if (temp.size() >= sizeof pendingFile) {
+        *what = "the path is too long";
+        return false;
+    }
+    CopyPath(pendingFile, temp);
+    const int fd = mkstemp(pendingFile);
+    if (fd < 0) {
+        *what = std::string("cannot create a file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    havePendingFile = 1;
+    temp = pendingFile;
+    const auto fail = [&](const char* step, int error) {
+        unlink(temp.c_str());
+        havePendingFile = 0;
+        *what = std::string(step) + ": " + std::strerror(error);
+        return false;
+    };
+    // mkstemp makes the file private; the wave files are as readable as any
+    // other file this user makes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+        const int e = errno;
+        close(fd);
+        return fail("setting its permissions", e);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : EIO;
+            close(fd);
+            return fail("writing", e);
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Some file systems report a full disk only when the data reach it.
+    if (fsync(fd) != 0) {
+        const int e = errno;
+        close(fd);
+        return fail("flushing", e);
+    }
+    if (close(fd) != 0) return fail("closing", errno);
+    if (rename(temp.c_str(), (dir + "/" + name).c_str()) != 0)
+        return fail("putting it in place", errno);
+    havePendingFile = 0;
+    return true;
 }
 
 // The table of wave layouts: every file the game embeds, with the channels,
@@ -678,24 +753,9 @@ const WaveLayout WAVE_LAYOUTS[] = {
     {"welcome.wav", 2, 22050, 176400, true, "Velmarond: WELCOME TO VELMAROND"},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-sounds OUTDIR\n");
-        return 2;
-    }
-    const std::string outDir = argv[1];
-
-    char tempName[] = "/tmp/make-sounds-XXXXXX.wav";
-    const int fd = mkstemps(tempName, 4);
-    if (fd < 0) {
-        std::perror("make-sounds: temporary file");
-        return 1;
-    }
-    close(fd);
-    const std::string tempPath = tempName;
-
+// Makes the ten files in outDir, using scratch for espeak-ng's output; 0 when
+// all were written. A file that cannot be written stops the run.
+int MakeSounds(const std::string& outDir, const std::string& scratch) {
     int failures = 0;
     for (const WaveLayout& layout : WAVE_LAYOUTS) {
         const size_t frames = layout.dataBytes / (2u * layout.channels);
@@ -718,7 +778,7 @@ int main(int argc, char** argv) {
             // The description holds the words of the line after its prefix.
             const std::string text =
                 std::string(layout.description).substr(std::strlen("Velmarond: "));
-            mono = VoiceLine(text, rate, frames, tempPath);
+            mono = VoiceLine(text, rate, frames, scratch);
             if (mono.empty()) {
                 std::fprintf(stderr, "make-sounds: espeak-ng could not speak \"%s\"\n",
                              text.c_str());
@@ -732,12 +792,43 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        const std::string path = outDir + "/" + file;
-        if (!WriteFile(path, WaveFile(layout, mono))) {
-            std::fprintf(stderr, "make-sounds: cannot write %s\n", path.c_str());
-            ++failures;
+        std::string what;
+        if (!WriteWhole(outDir, file, WaveFile(layout, mono), &what)) {
+            std::fprintf(stderr, "make-sounds: cannot write %s/%s: %s\n", outDir.c_str(),
+                         file.c_str(), what.c_str());
+            return 1;
         }
     }
-    std::remove(tempPath.c_str());
     return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-sounds OUTDIR\n");
+        return 2;
+    }
+    // espeak-ng writes each spoken line into a folder of our own, where no one
+    // else can put or take a file of the same name.
+    // A file-size limit makes a write fail, to be reported like any other, instead
+    // of killing the run; an interrupted run takes its own files away with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveOwnFilesAndDie);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratchDir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                             "/make-sounds-XXXXXX";
+    if (scratchDir.size() + 16 >= sizeof scratchFolder || mkdtemp(scratchDir.data()) == nullptr) {
+        std::fprintf(stderr, "make-sounds: cannot make a scratch folder in %s: %s\n",
+                     tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", std::strerror(errno));
+        return 1;
+    }
+    const std::string scratch = scratchDir + "/line.wav";
+    CopyPath(scratchFolder, scratchDir);
+    CopyPath(scratchFile, scratch);
+    haveScratch = 1;
+    const int status = MakeSounds(argv[1], scratch);
+    unlink(scratch.c_str());
+    rmdir(scratchDir.c_str());
+    return status;
 }
