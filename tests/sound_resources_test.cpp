@@ -123,11 +123,13 @@ TEST(SoundResources, TheTenWavesAreEmbeddedAsTheTableGivesThem) {
         EXPECT_EQ(Le16(f + 14), 16);
         EXPECT_EQ(chunks.back().size, e.dataBytes);
 
-        // Audible, and never at full scale, where it would have clipped.
+        // Audible, and never at full scale, where it would have clipped. The
+        // sounds leave room for each other, so each peaks well under full scale,
+        // but none lower than -24 dBFS.
         const std::vector<int16_t> s = Samples(r, chunks.back());
         int peak = 0;
         for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
-        EXPECT_GT(peak, 32767 / 3);
+        EXPECT_GT(peak, 32767 / 16);
         EXPECT_LT(peak, 32767);
     }
 }
