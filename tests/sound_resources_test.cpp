@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,11 +123,13 @@ TEST(SoundResources, TheTenWavesAreEmbeddedAsTheTableGivesThem) {
         EXPECT_EQ(Le16(f + 14), 16);
         EXPECT_EQ(chunks.back().size, e.dataBytes);
 
-        // Audible, and never at full scale, where it would have clipped.
+        // Audible, and never at full scale, where it would have clipped. The
+        // sounds leave room for each other, so each peaks well under full scale,
+        // but none lower than -24 dBFS.
         const std::vector<int16_t> s = Samples(r, chunks.back());
         int peak = 0;
         for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
-        EXPECT_GT(peak, 32767 / 3);
+        EXPECT_GT(peak, 32767 / 16);
         EXPECT_LT(peak, 32767);
     }
 }
@@ -218,5 +223,169 @@ TEST(SoundResources, TheGeneratorRemakesTheCommittedFilesByteForByte) {
     EXPECT_EQ(files, 10);
 
     EXPECT_EQ(RunProgram({VELMAROND_MAKE_SOUNDS}), 2);  // usage
+#endif
+}
+
+namespace {
+
+// Runs make-sounds into `outDir` with its scratch folder under `tmpDir` and, when
+// fileLimit is not 0, no file larger than that many bytes (a full disk, as the
+// writer sees it); its exit status, or -1.
+int RunMakeSounds(const std::string& outDir, const std::string& tmpDir, rlim_t fileLimit) {
+#ifndef VELMAROND_MAKE_SOUNDS
+    (void)outDir, (void)tmpDir, (void)fileLimit;
+    return -1;
+#else
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (fileLimit != 0) {
+            const rlimit limit{fileLimit, fileLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        setenv("TMPDIR", tmpDir.c_str(), 1);
+        execl(VELMAROND_MAKE_SOUNDS, VELMAROND_MAKE_SOUNDS, outDir.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(dir, error))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Whatever stops it, make-sounds leaves no half-written file and no file of its
+// own behind, and touches nothing that was there before except by replacing a
+// wave file it has written whole.
+TEST(SoundResources, TheGeneratorLeavesNoHalfWrittenFileWhenItCannotWrite) {
+#ifndef VELMAROND_MAKE_SOUNDS
+    GTEST_SKIP() << "make-sounds is not part of this build";
+#else
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    const bool speaks = OnPath("espeak-ng");
+    struct Case {
+        const char* name;
+        // Prepares `out` inside the case's folder; false when the case cannot run here.
+        std::function<bool(const std::string& out)> prepare;
+        rlim_t fileLimit;
+        int status;
+    };
+    const auto withOldFiles = [](const std::string& out) {
+        fs::create_directories(out);
+        std::ofstream(out + "/keep.txt") << "not a sound";
+        std::ofstream(out + "/barrier.wav") << "an old barrier line";
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", [](const std::string&) { return true; }, 0, 1},
+        {"a read-only folder",
+         [&](const std::string& out) {
+             withOldFiles(out);
+             chmod(out.c_str(), 0555);
+             return !root;  // root writes there all the same
+         },
+         0, 1},
+        {"a target that is a folder",
+         [&](const std::string& out) {
+             withOldFiles(out);
+             fs::create_directories(out + "/bang.wav");
+             std::ofstream(out + "/bang.wav/inside") << "mine";
+             return true;
+         },
+         0, 1},
+        {"a disk that fills up at the second file",
+         [&](const std::string& out) {
+             withOldFiles(out);
+             return true;
+         },
+         64 * 1024, 1},
+        {"a target that is a link to /dev/full",
+         [&](const std::string& out) {
+             withOldFiles(out);
+             fs::create_symlink("/dev/full", out + "/bang.wav");
+             return speaks && fs::exists("/dev/full");
+         },
+         0, 0},
+    };
+
+    std::set<std::string> waves;
+    for (const Expected& e : TABLE) {
+        std::string file = e.name;
+        std::transform(file.begin(), file.end(), file.begin(), ::tolower);
+        waves.insert(file + ".wav");
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char dirTemplate[] = "/tmp/velmarond-write-XXXXXX";
+        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        const std::string dir = dirTemplate;
+        struct RemoveDir {
+            std::string path;
+            ~RemoveDir() {
+                std::error_code ignored;
+                fs::permissions(path + "/out", fs::perms::owner_all, ignored);
+                fs::remove_all(path, ignored);
+            }
+        } removeDir{dir};
+        const std::string out = dir + "/out";
+        const std::string tmp = dir + "/tmp";
+        fs::create_directories(tmp);
+        if (!c.prepare(out)) continue;
+
+        const bool existed = fs::exists(out);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : Entries(out))
+            if (fs::is_regular_file(fs::symlink_status(out + "/" + name)))
+                before[name] = ReadFile(out + "/" + name);
+
+        EXPECT_EQ(RunMakeSounds(out, tmp, c.fileLimit), c.status);
+
+        EXPECT_EQ(fs::exists(out), existed);
+        EXPECT_TRUE(Entries(tmp).empty());  // espeak-ng's scratch folder is gone
+        for (const std::string& name : Entries(out)) {
+            // Nothing of its own but finished wave files.
+            const bool old = before.count(name) != 0 || name == "bang.wav";
+            EXPECT_TRUE(old || waves.count(name) != 0) << name;
+        }
+        for (const auto& [name, bytes] : before) {
+            // A file it did not make is never touched; an old wave file is either
+            // kept whole or replaced by a whole new one.
+            const std::string now = ReadFile(out + "/" + name);
+            if (waves.count(name) == 0 || now == bytes) {
+                EXPECT_EQ(now, bytes) << name;
+            } else {
+                EXPECT_EQ(now, ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/" + name))
+                    << name;
+            }
+        }
+        if (c.status == 0) {
+            // The rename put a file where the link was; the device behind it is untouched.
+            EXPECT_TRUE(fs::is_character_file("/dev/full"));
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/bang.wav")));
+            EXPECT_EQ(ReadFile(out + "/bang.wav"),
+                      ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/bang.wav"));
+        } else if (fs::is_directory(out + "/bang.wav")) {
+            EXPECT_EQ(ReadFile(out + "/bang.wav/inside"), "mine");
+        }
+        if (c.fileLimit != 0) {
+            // The first file fitted and is whole; the second did not and is the old one.
+            EXPECT_EQ(ReadFile(out + "/bang.wav"),
+                      ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/bang.wav"));
+            EXPECT_EQ(ReadFile(out + "/barrier.wav"), "an old barrier line");
+        }
+    }
 #endif
 }

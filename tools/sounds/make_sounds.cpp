@@ -3,11 +3,13 @@
 // synthesised here. The same program makes the same bytes on every run: noise
 // comes from our own fixed-seed generator, and nothing reads the clock.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -84,24 +86,52 @@ void Normalise(std::vector<double>& s, double peak) {
     for (double& v : s) v *= peak / m;
 }
 
+// From 0 to 1 over `seconds`, leaving 0 and arriving at 1 without a corner
+// (half a cosine): an edge shaped so has no click in it, where a straight
+// ramp or a step sprays energy over the whole spectrum.
+double Rise(double t, double seconds) {
+    if (t <= 0) return 0.0;
+    if (t >= seconds) return 1.0;
+    return 0.5 - 0.5 * std::cos(PI * t / seconds);
+}
+
 // Short fades so that a sound neither starts nor ends with a click.
 void FadeEdges(std::vector<double>& s, size_t in, size_t out) {
     in = std::min(in, s.size());
     out = std::min(out, s.size());
-    for (size_t i = 0; i < in; ++i) s[i] *= static_cast<double>(i) / in;
-    for (size_t i = 0; i < out; ++i) s[s.size() - 1 - i] *= static_cast<double>(i) / out;
+    for (size_t i = 0; i < in; ++i) s[i] *= Rise(static_cast<double>(i), static_cast<double>(in));
+    for (size_t i = 0; i < out; ++i)
+        s[s.size() - 1 - i] *= Rise(static_cast<double>(i), static_cast<double>(out));
 }
 
 double Decay(double t, double tau) {
     return t < 0 ? 0.0 : std::exp(-t / tau);
 }
 
-// Rises linearly over `attack` seconds, then decays with time constant `tau`.
+// Rises smoothly over `attack` seconds, then decays with time constant `tau`.
 double Hit(double t, double attack, double tau) {
     if (t < 0) return 0.0;
-    if (t < attack) return t / attack;
+    if (t < attack) return Rise(t, attack);
     return std::exp(-(t - attack) / tau);
 }
+
+// ---------------------------------------------------------------------------
+// Levels: the peak of each sound, as a fraction of full scale.
+//
+// The mixer adds the sounds that play at the same moment, at gains of at most 1,
+// and whatever passes full scale is clipped. Every sound has one copy, which is
+// never restarted while it plays, so at one moment the game can sound at most:
+// the track; one of the guide's lines (they start at least 200 frames, 4.8
+// seconds, apart and last 2); and each of the five effects once. Those peaks
+// add up to 0.85 of full scale (-1.4 dBFS), so even when they all meet, at
+// full volume and peak on peak, nothing clips. The track peaks only 1.6 dB
+// under the effects: it sounds all the time, and its quiet opening bars, pad
+// and bass alone, must still be heard.
+constexpr double TRACK_PEAK = 0.104;   // -19.7 dBFS
+constexpr double LINE_PEAK = 0.122;    // -18.3 dBFS
+constexpr double GRAB_PEAK = 0.122;    // -18.3 dBFS
+constexpr double EFFECT_PEAK = 0.125;  // -18.1 dBFS: Bang, PteroGone, WallDown, WallsAway
+static_assert(TRACK_PEAK + LINE_PEAK + GRAB_PEAK + 4 * EFFECT_PEAK <= 0.85);
 
 double MidiHz(double note) {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
@@ -136,14 +166,20 @@ const Chord* const PROGRESSION[BARS] = {
     &CM, &GM, &FM, &GM, &EM, &AM, &DM, &EM, &FM, &GM, &AM, &FM, &CM, &GM, &FM, &GM, &E7, &E7,
 };
 
+// The last moments of every note: whatever is left of it fades to nothing,
+// so that no note is cut off with a click.
+constexpr long NOTE_TAIL = MUSIC_RATE / 100;  // 10 ms
+
 struct Track {
     std::vector<double> samples = std::vector<double>(static_cast<size_t>(BARS) * BAR, 0.0);
-    // Adds `length` samples of voice(t seconds) from sample `start`, wrapping round.
+    // Adds `length` samples of voice(t seconds) from sample `start`, wrapping
+    // round, the last NOTE_TAIL of them fading out.
     void Add(long start, long length, const std::function<double(double)>& voice) {
         const long n = static_cast<long>(samples.size());
         for (long i = 0; i < length; ++i) {
             const long k = ((start + i) % n + n) % n;
-            samples[k] += voice(static_cast<double>(i) / MUSIC_RATE);
+            const double tail = Rise(static_cast<double>(length - 1 - i), NOTE_TAIL);
+            samples[k] += tail * voice(static_cast<double>(i) / MUSIC_RATE);
         }
     }
 };
@@ -153,7 +189,7 @@ void PadNote(Track& track, long start, double seconds, int note, double level) {
     const double hz = MidiHz(note);
     const double release = 0.9;
     track.Add(start, static_cast<long>((seconds + release) * MUSIC_RATE), [=](double t) {
-        double env = std::min(1.0, t / 0.35);
+        double env = Rise(t, 0.35);
         if (t > seconds) env *= std::exp(-(t - seconds) / (release / 4.0));
         double v = 0;
         for (int h = 1; h <= 5; ++h) {
@@ -170,8 +206,9 @@ void PadNote(Track& track, long start, double seconds, int note, double level) {
 void BassNote(Track& track, long start, double seconds, int note, double level) {
     const double hz = MidiHz(note);
     track.Add(start, static_cast<long>((seconds + 0.04) * MUSIC_RATE), [=](double t) {
-        double env = std::min(1.0, t / 0.004) * (0.55 + 0.45 * std::exp(-t / 0.12));
-        if (t > seconds) env *= std::max(0.0, 1.0 - (t - seconds) / 0.04);
+        // A quick but rounded pluck: begun any faster, the note would knock.
+        double env = Rise(t, 0.008) * (0.55 + 0.45 * std::exp(-t / 0.12));
+        if (t > seconds) env *= 1.0 - Rise(t - seconds, 0.04);
         const double p = TWO_PI * hz * t;
         const double bright = std::exp(-t / 0.2);
         const double v =
@@ -185,7 +222,7 @@ void LeadNote(Track& track, long start, double seconds, int note, double level) 
     const double hz = MidiHz(note);
     const double release = 0.12;
     track.Add(start, static_cast<long>((seconds + release) * MUSIC_RATE), [=](double t) {
-        double env = std::min(1.0, t / 0.015) * (0.75 + 0.25 * std::exp(-t / 0.15));
+        double env = Rise(t, 0.02) * (0.75 + 0.25 * std::exp(-t / 0.15));
         if (t > seconds) env *= std::exp(-(t - seconds) / (release / 4.0));
         const double depth = 0.004 * std::min(1.0, t / 0.4);
         // The phase of a vibrato at 5.5 Hz: the integral of the varying frequency.
@@ -197,15 +234,16 @@ void LeadNote(Track& track, long start, double seconds, int note, double level) 
     });
 }
 
+// Long enough for its boom to die away before its tail fades it out.
 void Kick(Track& track, long start, double level) {
-    track.Add(start, static_cast<long>(0.22 * MUSIC_RATE), [=](double t) {
+    track.Add(start, static_cast<long>(0.4 * MUSIC_RATE), [=](double t) {
         const double phase = TWO_PI * (45.0 * t + 75.0 * 0.04 * (1.0 - std::exp(-t / 0.04)));
-        return level * Hit(t, 0.002, 0.07) * std::sin(phase);
+        return level * Hit(t, 0.004, 0.07) * std::sin(phase);
     });
 }
 
 void Shaker(Track& track, long start, double level, Noise& noise) {
-    const long length = static_cast<long>(0.06 * MUSIC_RATE);
+    const long length = static_cast<long>(0.09 * MUSIC_RATE);
     std::vector<double> burst(length);
     double previous = 0;
     for (long i = 0; i < length; ++i) {
@@ -215,7 +253,7 @@ void Shaker(Track& track, long start, double level, Noise& noise) {
     }
     track.Add(start, length, [=](double t) {
         const long i = std::min(length - 1, static_cast<long>(t * MUSIC_RATE));
-        return level * Hit(t, 0.003, 0.015) * burst[i];
+        return level * Hit(t, 0.005, 0.015) * burst[i];
     });
 }
 
@@ -331,7 +369,7 @@ std::vector<double> BackgroundTrack() {
     const size_t delay = static_cast<size_t>(3 * BEAT / 4);
     for (size_t i = 0; i < n; ++i)
         track.samples[i] += 0.22 * dry[(i + n - delay) % n] + 0.08 * dry[(i + n - 2 * delay) % n];
-    Normalise(track.samples, 0.55);
+    Normalise(track.samples, TRACK_PEAK);
     return track.samples;
 }
 
@@ -347,15 +385,16 @@ std::vector<double> Bang(int rate, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         phase += TWO_PI * (50.0 + 150.0 * std::exp(-t / 0.025)) / rate;
-        const double thump = std::sin(phase) * Hit(t, 0.001, 0.05);
+        // A thud, not a tick: the first few milliseconds rise rounded.
+        const double thump = std::sin(phase) * Hit(t, 0.003, 0.05);
         // Earth is dull: the dirt goes through two poles, and darkens as it settles.
         const double cutoff = 250.0 + 1800.0 * std::exp(-t / 0.02);
         const double d = dirt2.Step(dirt.Step(noise.White(), cutoff, rate), cutoff, rate);
         const double g = grit.Step(noise.White(), 1800.0, rate) * Hit(t - 0.025, 0.002, 0.03);
-        s[i] = thump + 2.5 * d * Hit(t, 0.0005, 0.035) + 0.4 * g;
+        s[i] = thump + 2.5 * d * Hit(t, 0.003, 0.035) + 0.4 * g;
     }
-    Normalise(s, 0.89);
-    FadeEdges(s, 8, static_cast<size_t>(0.01 * rate));
+    Normalise(s, EFFECT_PEAK);
+    FadeEdges(s, static_cast<size_t>(0.001 * rate), static_cast<size_t>(0.01 * rate));
     return s;
 }
 
@@ -379,7 +418,7 @@ std::vector<double> Grab(int rate, size_t frames) {
         v += 0.5 * Hit(t, 0.003, 0.05) * std::sin(blip);
         s[i] = v;
     }
-    Normalise(s, 0.85);
+    Normalise(s, GRAB_PEAK);
     FadeEdges(s, 16, static_cast<size_t>(0.03 * rate));
     return s;
 }
@@ -398,7 +437,7 @@ std::vector<double> PteroGone(int rate, size_t frames) {
         const double f = glide * (1.0 + 0.04 * std::sin(TWO_PI * 28.0 * t));
         modulator += TWO_PI * f * 1.5 / rate;
         carrier += TWO_PI * f / rate;
-        double shriekEnv = std::min(1.0, t / 0.01);
+        double shriekEnv = Rise(t, 0.01);
         if (t > 0.19) shriekEnv *= std::exp(-(t - 0.19) / 0.03);
         const double shriek = shriekEnv * std::sin(carrier + 2.5 * std::sin(modulator));
         // The burst.
@@ -416,7 +455,7 @@ std::vector<double> PteroGone(int rate, size_t frames) {
         }
         s[i] = 0.55 * shriek + burst;
     }
-    Normalise(s, 0.89);
+    Normalise(s, EFFECT_PEAK);
     FadeEdges(s, 16, static_cast<size_t>(0.02 * rate));
     return s;
 }
@@ -445,12 +484,12 @@ std::vector<double> WallDown(int rate, size_t frames) {
                 ring += std::sin(TWO_PI * modes[m] * u + m) * Decay(u, taus[m]) / (1.0 + 0.3 * m);
             const double thud =
                 std::sin(TWO_PI * (55.0 * u + 80.0 * 0.03 * (1 - std::exp(-u / 0.03))));
-            v += weights[k] * (0.9 * thud * Hit(u, 0.001, 0.07) + 0.7 * ring * Hit(u, 0.001, 1.0) +
-                               1.8 * c * Hit(u, 0.0005, 0.035));
+            v += weights[k] * (0.9 * thud * Hit(u, 0.0015, 0.07) + 0.7 * ring * Hit(u, 0.0015, 1.0) +
+                               1.8 * c * Hit(u, 0.0015, 0.035));
         }
         s[i] = v;
     }
-    Normalise(s, 0.89);
+    Normalise(s, EFFECT_PEAK);
     FadeEdges(s, 16, static_cast<size_t>(0.02 * rate));
     return s;
 }
@@ -478,7 +517,7 @@ std::vector<double> WallsAway(int rate, size_t frames) {
         if (t > length - 0.7) env *= std::max(0.0, (length - t) / 0.7);
         s[i] = env * (1.4 * rush + 0.35 * tones);
     }
-    Normalise(s, 0.89);
+    Normalise(s, EFFECT_PEAK);
     FadeEdges(s, 32, 32);
     return s;
 }
@@ -569,7 +608,6 @@ std::vector<double> VoiceLine(const std::string& text, int rate, size_t frames,
         std::vector<double> raw;
         int rawRate = 0;
         const bool ok = ReadWave(tempPath, &raw, &rawRate);
-        std::remove(tempPath.c_str());
         if (!ok || rawRate <= 0) return {};
         std::vector<double> speech = Resample(raw, rawRate, rate);
         size_t first = 0, last = speech.size();
@@ -577,7 +615,7 @@ std::vector<double> VoiceLine(const std::string& text, int rate, size_t frames,
         while (last > first && std::fabs(speech[last - 1]) < 0.01) --last;
         if (last - first > room) continue;
         std::vector<double> line(speech.begin() + first, speech.begin() + last);
-        Normalise(line, 0.85);
+        Normalise(line, LINE_PEAK);
         FadeEdges(line, static_cast<size_t>(0.005 * rate), static_cast<size_t>(0.01 * rate));
         std::vector<double> out(frames, 0.0);
         std::copy(line.begin(), line.end(), out.begin() + static_cast<long>(lead * rate));
@@ -656,14 +694,90 @@ std::string WaveFile(const WaveLayout& layout, const std::vector<double>& mono) 
     return file + body;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    return static_cast<bool>(f);
+// What an interrupted run must remove: the file being written, and espeak-ng's
+// scratch folder. Set before each exists, read by the signal handler.
+char pendingFile[4096];
+volatile sig_atomic_t havePendingFile = 0;
+char scratchFile[4096];
+char scratchFolder[4096];
+volatile sig_atomic_t haveScratch = 0;
+
+void CopyPath(char (&to)[4096], const std::string& from) {
+    std::snprintf(to, sizeof to, "%s", from.c_str());
 }
 
-const WaveLayout SPECS[] = {
+void RemoveOwnFilesAndDie(int signal) {
+    if (havePendingFile) unlink(pendingFile);
+    if (haveScratch) {
+        unlink(scratchFile);
+        rmdir(scratchFolder);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Writes `bytes` as dir/name whole or not at all. They go into a fresh file
+// beside the target, which replaces the target by a rename only once every byte
+// is written and the file is closed; an old file of that name stays as it was
+// until then. On failure the fresh file, and nothing else, is removed, and
+// *what says which step failed.
+bool WriteWhole(const std::string& dir, const std::string& name, const std::string& bytes,
+                std::string* what) {
+    std::string temp = dir + "/." + name + ".XXXXXX";
+    if (temp.size() >= sizeof pendingFile) {
+        *what = "the path is too long";
+        return false;
+    }
+    CopyPath(pendingFile, temp);
+    const int fd = mkstemp(pendingFile);
+    if (fd < 0) {
+        *what = std::string("cannot create a file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    havePendingFile = 1;
+    temp = pendingFile;
+    const auto fail = [&](const char* step, int error) {
+        unlink(temp.c_str());
+        havePendingFile = 0;
+        *what = std::string(step) + ": " + std::strerror(error);
+        return false;
+    };
+    // mkstemp makes the file private; the wave files are as readable as any
+    // other file this user makes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+        const int e = errno;
+        close(fd);
+        return fail("setting its permissions", e);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : EIO;
+            close(fd);
+            return fail("writing", e);
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Some file systems report a full disk only when the data reach it.
+    if (fsync(fd) != 0) {
+        const int e = errno;
+        close(fd);
+        return fail("flushing", e);
+    }
+    if (close(fd) != 0) return fail("closing", errno);
+    if (rename(temp.c_str(), (dir + "/" + name).c_str()) != 0)
+        return fail("putting it in place", errno);
+    havePendingFile = 0;
+    return true;
+}
+
+// The table of wave layouts: every file the game embeds, with the channels,
+// rate and sample bytes it must have.
+const WaveLayout WAVE_LAYOUTS[] = {
     {"bang.wav", 1, 44100, 17604, false, "Velmarond: a pellet hits the ground"},
     {"barrier.wav", 2, 22050, 176400, false, "Velmarond: DESTROY THESE BARRIERS"},
     {"enter.wav", 1, 32000, 4608000, true, "Velmarond: background track"},
@@ -676,26 +790,11 @@ const WaveLayout SPECS[] = {
     {"welcome.wav", 2, 22050, 176400, true, "Velmarond: WELCOME TO VELMAROND"},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-sounds OUTDIR\n");
-        return 2;
-    }
-    const std::string outDir = argv[1];
-
-    char tempName[] = "/tmp/make-sounds-XXXXXX.wav";
-    const int fd = mkstemps(tempName, 4);
-    if (fd < 0) {
-        std::perror("make-sounds: temporary file");
-        return 1;
-    }
-    close(fd);
-    const std::string tempPath = tempName;
-
+// Makes the ten files in outDir, using scratch for espeak-ng's output; 0 when
+// all were written. A file that cannot be written stops the run.
+int MakeSounds(const std::string& outDir, const std::string& scratch) {
     int failures = 0;
-    for (const WaveLayout& layout : SPECS) {
+    for (const WaveLayout& layout : WAVE_LAYOUTS) {
         const size_t frames = layout.dataBytes / (2u * layout.channels);
         const int rate = static_cast<int>(layout.rate);
         const std::string file = layout.file;
@@ -716,7 +815,7 @@ int main(int argc, char** argv) {
             // The description holds the words of the line after its prefix.
             const std::string text =
                 std::string(layout.description).substr(std::strlen("Velmarond: "));
-            mono = VoiceLine(text, rate, frames, tempPath);
+            mono = VoiceLine(text, rate, frames, scratch);
             if (mono.empty()) {
                 std::fprintf(stderr, "make-sounds: espeak-ng could not speak \"%s\"\n",
                              text.c_str());
@@ -730,12 +829,43 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        const std::string path = outDir + "/" + file;
-        if (!WriteFile(path, WaveFile(layout, mono))) {
-            std::fprintf(stderr, "make-sounds: cannot write %s\n", path.c_str());
-            ++failures;
+        std::string what;
+        if (!WriteWhole(outDir, file, WaveFile(layout, mono), &what)) {
+            std::fprintf(stderr, "make-sounds: cannot write %s/%s: %s\n", outDir.c_str(),
+                         file.c_str(), what.c_str());
+            return 1;
         }
     }
-    std::remove(tempPath.c_str());
     return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-sounds OUTDIR\n");
+        return 2;
+    }
+    // espeak-ng writes each spoken line into a folder of our own, where no one
+    // else can put or take a file of the same name.
+    // A file-size limit makes a write fail, to be reported like any other, instead
+    // of killing the run; an interrupted run takes its own files away with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveOwnFilesAndDie);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratchDir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                             "/make-sounds-XXXXXX";
+    if (scratchDir.size() + 16 >= sizeof scratchFolder || mkdtemp(scratchDir.data()) == nullptr) {
+        std::fprintf(stderr, "make-sounds: cannot make a scratch folder in %s: %s\n",
+                     tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", std::strerror(errno));
+        return 1;
+    }
+    const std::string scratch = scratchDir + "/line.wav";
+    CopyPath(scratchFolder, scratchDir);
+    CopyPath(scratchFile, scratch);
+    haveScratch = 1;
+    const int status = MakeSounds(argv[1], scratch);
+    unlink(scratch.c_str());
+    rmdir(scratchDir.c_str());
+    return status;
 }
