@@ -89,9 +89,9 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-bool IsGuideLine(int sound) {
-    return sound == SOUND_WELCOME || sound == SOUND_PTERO || sound == SOUND_PELLETS ||
-           sound == SOUND_BARRIER;
+bool IsGuideLine(SoundId sound) {
+    return sound == SoundId::Welcome || sound == SoundId::Ptero || sound == SoundId::Pellets ||
+           sound == SoundId::Barrier;
 }
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -130,10 +130,11 @@ TEST(SoundLevels, EverythingThatCanPlayAtOnceStaysBelowFullScale) {
     // How many copies of each sound the game makes, and so can play at once.
     FreshWorld fresh;
     fresh.system.soundFactory = platform::CreateHarnessSound;
-    fresh.world().device.reset();
-    fresh.world().direct3D.reset();
-    ASSERT_EQ(InitDevices(), 0);
-    ASSERT_NE(fresh.world().directSound, nullptr);
+    Devices& devices = fresh.world.devices;
+    devices.device.reset();
+    devices.graphics.reset();
+    ASSERT_TRUE(InitDevices(devices));
+    ASSERT_NE(devices.audio, nullptr);
 
     // The guide's lines start at least 200 frames of 24 ms apart (the three
     // objectives of a cycle, and the greeting 600 frames before the first), so
@@ -142,12 +143,13 @@ TEST(SoundLevels, EverythingThatCanPlayAtOnceStaysBelowFullScale) {
 
     // Per channel and direction: the sum over the sounds, and the loudest line.
     double sum[2][2] = {}, line[2][2] = {};
-    for (int id = 0; id < SOUND_COUNT; ++id) {
-        SCOPED_TRACE(soundNames[id]);
-        const SoundEffect* sound = fresh.world().sounds[id];
+    for (const SoundEntry& e : kSounds) {
+        const SoundId id = e.id;
+        SCOPED_TRACE(e.resource);
+        const SoundEffect* sound = devices.Sound(id);
         ASSERT_NE(sound, nullptr);
         const int copies = sound->copyCount;
-        const Wave w = ResourceWave(soundNames[id]);
+        const Wave w = ResourceWave(e.resource);
         ASSERT_GT(w.channels, 0);
         if (IsGuideLine(id)) {
             EXPECT_LT(w.Seconds(), LINE_SPACING);
@@ -258,10 +260,10 @@ TEST(SoundLevels, TheTrackHasNoClicks) {
 // millisecond after it begins it stays under a third of its peak. And every one
 // ends in silence, so that it stops without a click.
 TEST(SoundLevels, TheOtherSoundsStartAndEndWithoutAClick) {
-    for (int id = 0; id < SOUND_COUNT; ++id) {
-        if (id == SOUND_ENTER) continue;
-        SCOPED_TRACE(soundNames[id]);
-        const Wave w = ResourceWave(soundNames[id]);
+    for (const SoundEntry& e : kSounds) {
+        if (e.id == SoundId::Enter) continue;
+        SCOPED_TRACE(e.resource);
+        const Wave w = ResourceWave(e.resource);
         ASSERT_GT(w.channels, 0);
         for (int c = 0; c < w.channels; ++c) {
             const std::vector<double> s = w.Channel(c);

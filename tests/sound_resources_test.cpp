@@ -275,7 +275,6 @@ TEST(SoundResources, TheGeneratorLeavesNoHalfWrittenFileWhenItCannotWrite) {
 #else
     namespace fs = std::filesystem;
     const bool root = geteuid() == 0;
-    const bool speaks = OnPath("espeak-ng");
     struct Case {
         const char* name;
         // Prepares `out` inside the case's folder; false when the case cannot run here.
@@ -315,9 +314,9 @@ TEST(SoundResources, TheGeneratorLeavesNoHalfWrittenFileWhenItCannotWrite) {
          [&](const std::string& out) {
              withOldFiles(out);
              fs::create_symlink("/dev/full", out + "/bang.wav");
-             return speaks && fs::exists("/dev/full");
+             return fs::exists("/dev/full");
          },
-         0, 0},
+         0, 1},
     };
 
     std::set<std::string> waves;
@@ -371,12 +370,11 @@ TEST(SoundResources, TheGeneratorLeavesNoHalfWrittenFileWhenItCannotWrite) {
                     << name;
             }
         }
-        if (c.status == 0) {
-            // The rename put a file where the link was; the device behind it is untouched.
+        if (fs::is_symlink(out + "/bang.wav")) {
+            // Written through the link to the device, which is full: the link
+            // and the device stay as they were.
             EXPECT_TRUE(fs::is_character_file("/dev/full"));
-            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/bang.wav")));
-            EXPECT_EQ(ReadFile(out + "/bang.wav"),
-                      ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/bang.wav"));
+            EXPECT_EQ(fs::read_symlink(out + "/bang.wav"), "/dev/full");
         } else if (fs::is_directory(out + "/bang.wav")) {
             EXPECT_EQ(ReadFile(out + "/bang.wav/inside"), "mine");
         }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
+
 extern char** environ;
 
 namespace {
@@ -694,10 +696,8 @@ std::string WaveFile(const WaveLayout& layout, const std::vector<double>& mono) 
     return file + body;
 }
 
-// What an interrupted run must remove: the file being written, and espeak-ng's
-// scratch folder. Set before each exists, read by the signal handler.
-char pendingFile[4096];
-volatile sig_atomic_t havePendingFile = 0;
+// What an interrupted run must remove: espeak-ng's scratch folder. Set
+// before it exists, read by the signal handler.
 char scratchFile[4096];
 char scratchFolder[4096];
 volatile sig_atomic_t haveScratch = 0;
@@ -707,72 +707,12 @@ void CopyPath(char (&to)[4096], const std::string& from) {
 }
 
 void RemoveOwnFilesAndDie(int signal) {
-    if (havePendingFile) unlink(pendingFile);
     if (haveScratch) {
         unlink(scratchFile);
         rmdir(scratchFolder);
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
-}
-
-// Writes `bytes` as dir/name whole or not at all. They go into a fresh file
-// beside the target, which replaces the target by a rename only once every byte
-// is written and the file is closed; an old file of that name stays as it was
-// until then. On failure the fresh file, and nothing else, is removed, and
-// *what says which step failed.
-bool WriteWhole(const std::string& dir, const std::string& name, const std::string& bytes,
-                std::string* what) {
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    if (temp.size() >= sizeof pendingFile) {
-        *what = "the path is too long";
-        return false;
-    }
-    CopyPath(pendingFile, temp);
-    const int fd = mkstemp(pendingFile);
-    if (fd < 0) {
-        *what = std::string("cannot create a file beside it: ") + std::strerror(errno);
-        return false;
-    }
-    havePendingFile = 1;
-    temp = pendingFile;
-    const auto fail = [&](const char* step, int error) {
-        unlink(temp.c_str());
-        havePendingFile = 0;
-        *what = std::string(step) + ": " + std::strerror(error);
-        return false;
-    };
-    // mkstemp makes the file private; the wave files are as readable as any
-    // other file this user makes.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
-        const int e = errno;
-        close(fd);
-        return fail("setting its permissions", e);
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : EIO;
-            close(fd);
-            return fail("writing", e);
-        }
-        done += static_cast<size_t>(n);
-    }
-    // Some file systems report a full disk only when the data reach it.
-    if (fsync(fd) != 0) {
-        const int e = errno;
-        close(fd);
-        return fail("flushing", e);
-    }
-    if (close(fd) != 0) return fail("closing", errno);
-    if (rename(temp.c_str(), (dir + "/" + name).c_str()) != 0)
-        return fail("putting it in place", errno);
-    havePendingFile = 0;
-    return true;
 }
 
 // The table of wave layouts: every file the game embeds, with the channels,
@@ -829,10 +769,10 @@ int MakeSounds(const std::string& outDir, const std::string& scratch) {
             ++failures;
             continue;
         }
-        std::string what;
-        if (!WriteWhole(outDir, file, WaveFile(layout, mono), &what)) {
-            std::fprintf(stderr, "make-sounds: cannot write %s/%s: %s\n", outDir.c_str(),
-                         file.c_str(), what.c_str());
+        // Written whole beside the target and renamed in, or not at all.
+        std::string error;
+        if (!platform::WriteWholeFile(outDir + "/" + file, WaveFile(layout, mono), &error)) {
+            std::fprintf(stderr, "make-sounds: cannot write %s\n", error.c_str());
             return 1;
         }
     }
