@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "record/input_script.h"
+
 namespace {
 
 enum Option { kSeed = 1000, kWindow, kRecord, kReplay, kDump, kHelp, kVersion };
@@ -90,14 +92,14 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
         switch (c) {
             case kSeed:
                 if (!ParseNumber(optarg, 0, UINT32_MAX, &n))
-                    return fail("bad --seed '" + std::string(optarg) + "': 0 to 4294967295");
+                    return fail("bad --seed '" + Shown(optarg) + "': 0 to 4294967295");
                 options->seed = static_cast<uint32_t>(n);
                 break;
             case kWindow:
                 options->window.windowed = true;
                 if (optarg != nullptr &&
                     !ParseSize(optarg, &options->window.width, &options->window.height))
-                    return fail("bad --window size '" + std::string(optarg) +
+                    return fail("bad --window size '" + Shown(optarg) +
                                 "': WxH, as in --window=1024x768");
                 break;
             case kRecord:
@@ -122,11 +124,11 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
                                 (o.has_arg == no_argument ? " takes no value" : " needs a value"));
                 }
                 const char* word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "?";
-                return fail("unknown option " + std::string(word));
+                return fail("unknown option " + Shown(word));
             }
         }
     }
-    if (optind < argc) return fail("unexpected argument " + std::string(argv[optind]));
+    if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
     if (!options->replayFile.empty() && !options->recordFile.empty() &&
         options->replayFile == options->recordFile)
         return fail("--record and --replay name the same file");

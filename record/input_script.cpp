@@ -56,25 +56,6 @@ bool ParseFloat(const std::string& s, float* out) {
     return true;
 }
 
-// A word of the script as an error line shows it: bytes that are not
-// printable written as \xHH, and a long word cut short.
-std::string Shown(const std::string& word) {
-    constexpr size_t kLongest = 40;
-    std::string out;
-    for (size_t i = 0; i < word.size() && i < kLongest; ++i) {
-        const auto c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    if (word.size() > kLongest) out += "...";
-    return out;
-}
-
 // place= may put the player anywhere on the arena's square and a little
 // around it (the walk outside the triangle is the game's own business), but
 // not so far off that the wall cells around it leave the range of an int.
@@ -139,6 +120,22 @@ std::vector<std::pair<int32_t, ScriptFrame>> Runs(const std::vector<InputRule>& 
 }
 
 }  // namespace
+
+std::string Shown(const std::string& word, size_t longest) {
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    if (word.size() > longest) out += "...";
+    return out;
+}
 
 bool ParseInputScript(const std::string& text, InputScript* script, std::string* error) {
     *script = InputScript{};

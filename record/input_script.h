@@ -14,6 +14,7 @@
 // the frame each run of equal frames starts at.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ ScriptFrame InputForFrame(const InputScript& script, int32_t frame);
 // Reads a script file whole; false with one line ("cannot read FILE: ...")
 // when it cannot be had, is a folder, or is larger than any script needs.
 bool ReadInputScriptFile(const std::string& path, std::string* text, std::string* error);
+
+// A word of a script or a command line as an error line shows it: bytes that
+// are not printable written as \xHH, and a long word cut short.
+std::string Shown(const std::string& word, size_t longest = 40);
 
 // The tokens of one frame's input as a rule writes them; a frame with nothing
 // held, no motion and the focus is "mouse=0,0", so that every frame of a

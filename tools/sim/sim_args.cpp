@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "record/input_script.h"
+
 namespace {
 
 enum Option {
@@ -89,12 +91,12 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
         switch (c) {
             case kSeed:
                 if (!ParseCount(optarg, 0, UINT32_MAX, &n))
-                    return fail("bad --seed '" + std::string(optarg) + "': 0 to 4294967295");
+                    return fail("bad --seed '" + Shown(optarg) + "': 0 to 4294967295");
                 args->seed = static_cast<uint32_t>(n);
                 break;
             case kFrames:
                 if (!ParseCount(optarg, 1, INT32_MAX, &n))
-                    return fail("bad --frames '" + std::string(optarg) + "': 1 to 2147483647");
+                    return fail("bad --frames '" + Shown(optarg) + "': 1 to 2147483647");
                 args->frames = static_cast<int32_t>(n);
                 args->framesGiven = true;
                 break;
@@ -133,7 +135,7 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
             }
             case kMonkey:
                 if (!ParseCount(optarg, 0, UINT32_MAX, &n))
-                    return fail("bad --monkey '" + std::string(optarg) + "': 0 to 4294967295");
+                    return fail("bad --monkey '" + Shown(optarg) + "': 0 to 4294967295");
                 args->monkeySeed = static_cast<uint32_t>(n);
                 break;
             case kBench:
@@ -150,11 +152,11 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                     return fail(std::string("--") + o.name +
                                 (o.has_arg == no_argument ? " takes no value" : " needs a value"));
                 }
-                return fail("unknown option " + std::string(word));
+                return fail("unknown option " + Shown(word));
             }
         }
     }
-    if (optind < argc) return fail("unexpected argument " + std::string(argv[optind]));
+    if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
     if (args->help) return true;
 
     if (args->monkeySeed && !args->inputFile.empty())
@@ -163,7 +165,7 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     // Without --frames a recording gives the run its length, checked once it is read.
     for (const auto& [frame, file] : args->screenshots)
         if (args->framesGiven && frame > args->frames)
-            return fail("--screenshot " + std::to_string(frame) + ":" + file +
+            return fail("--screenshot " + std::to_string(frame) + ":" + Shown(file, 200) +
                         " is past the last frame (" + std::to_string(args->frames) + ")");
 
     // Two outputs on one file, or an output on the script, would overwrite one
@@ -184,7 +186,7 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
         for (size_t j = i + 1; j < named.size(); ++j)
             if (a == Canonical(named[j].second))
                 return fail(named[i].first + " and " + named[j].first + " name the same file " +
-                            named[j].second);
+                            Shown(named[j].second, 200));
     }
     return true;
 }
