@@ -1,0 +1,95 @@
+// Clipping on the processor: the large meshes' corners in clip space, shared by
+// their solid and wireframe draws, and the solid draw without the triangles
+// that cannot show.
+#include "platform/gl_executor_impl.h"
+
+#include <cstring>
+
+namespace platform {
+
+using gl::FacingOf;
+using gl::OutsideOf;
+using gl::Times;
+
+const ClipSpace& GlExecutor::Impl::ClipOf(const FrameRecord& frame, const DrawCall& d,
+                                          uint32_t lastVertex) {
+    const Matrix& w = frame.matrices[d.world];
+    const Matrix& v = frame.matrices[d.view];
+    const Matrix& p = frame.matrices[d.projection];
+    ClipSpace& c = clip;
+    if (c.vertexId == d.vertices->Id() && c.vertexVersion == d.vertices->Version() &&
+        c.stride == d.stride && c.first <= d.startVertex && lastVertex <= c.last &&
+        !c.points.empty() && std::memcmp(&c.world, &w, sizeof w) == 0 &&
+        std::memcmp(&c.view, &v, sizeof v) == 0 && std::memcmp(&c.projection, &p, sizeof p) == 0)
+        return c;
+    c.vertexId = d.vertices->Id();
+    c.vertexVersion = d.vertices->Version();
+    c.stride = d.stride;
+    c.first = d.startVertex;
+    c.last = lastVertex;
+    c.world = w;
+    c.view = v;
+    c.projection = p;
+    const size_t n = static_cast<size_t>(lastVertex - d.startVertex) + 1;
+    c.points.resize(n);
+    c.outside.resize(n);
+    const uint8_t* bytes = d.vertices->Data() + static_cast<size_t>(d.startVertex) * d.stride;
+    for (size_t i = 0; i < n; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, bytes + i * d.stride, sizeof xyz);
+        c.points[i] = Times(Times(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p);
+        c.outside[i] = OutsideOf(c.points[i]);
+    }
+    return c;
+}
+
+// A large solid mesh without the triangles that cannot show: those wholly
+// beyond one clip plane, and, when all their corners are in front of the eye,
+// those that the culling would remove anyway. The rest go out whole and in
+// their order, so the picture is the one of the whole draw; the rasterizer is
+// spared setting up the others.
+void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb,
+                                  int8_t lineOffset) {
+    const EdgeList& e = EdgesOf(d);
+    const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
+    const ClipPoint* clipAt = cs.points.data() - cs.first;
+    const uint8_t* outside = cs.outside.data() - cs.first;
+    const bool cullCcw = d.cullMode == CULL_CCW, cullCw = d.cullMode == CULL_CW;
+    keptIndices.clear();
+    for (uint32_t t = 0; t < e.triangles; ++t) {
+        const uint32_t* corner = &e.corners[t * 3];
+        const uint8_t oa = outside[corner[0]], ob = outside[corner[1]], oc = outside[corner[2]];
+        if ((oa & ob & oc) != 0) continue;
+        if ((cullCcw || cullCw) && ((oa | ob | oc) & 16) == 0) {
+            const ClipPoint& a = clipAt[corner[0]];
+            const ClipPoint& b = clipAt[corner[1]];
+            const ClipPoint& c = clipAt[corner[2]];
+            // In front of the near plane every w is positive.
+            if (a.w > 0.0f && b.w > 0.0f && c.w > 0.0f) {
+                const float det = FacingOf(a, b, c);
+                if (cullCcw ? det > 0.0f : det < 0.0f) continue;
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            keptIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
+    }
+    if (keptIndices.empty()) return;
+    ApplyState(frame, d, lineOffset);
+    if (vb->name != arrayBuffer || d.stride != stride) {
+        glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride), nullptr);
+        arrayBuffer = vb->name;
+        stride = d.stride;
+    }
+    if (keptIndexBuffer == 0) glGenBuffers(1, &keptIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, keptIndexBuffer);
+    elementBuffer = keptIndexBuffer;
+    // A new store each time: the rasterizer may still read the last one.
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(keptIndices.size() * sizeof(uint16_t)), keptIndices.data(),
+                 GL_STREAM_DRAW);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(keptIndices.size()),
+                             GL_UNSIGNED_SHORT, nullptr, static_cast<GLint>(d.startVertex));
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// The finished picture: letterboxed into the window and swapped, and read
+// back for screenshots.
+#include "platform/gl_executor_impl.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace platform {
+
+PixelRect LetterboxRect(int drawableWidth, int drawableHeight) {
+    if (drawableWidth <= 0 || drawableHeight <= 0) return {0, 0, 0, 0};
+    const int64_t w = drawableWidth, h = drawableHeight;
+    int64_t outW, outH;
+    if (w * FRAME_HEIGHT >= h * FRAME_WIDTH) {
+        outH = h;  // wider than 4:3: bars left and right
+        outW = h * FRAME_WIDTH / FRAME_HEIGHT;
+    } else {
+        outW = w;  // taller than 4:3: bars above and below
+        outH = w * FRAME_HEIGHT / FRAME_WIDTH;
+    }
+    return {static_cast<int>((w - outW) / 2), static_cast<int>((h - outH) / 2),
+            static_cast<int>(outW), static_cast<int>(outH)};
+}
+
+void GlExecutor::Impl::Present() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    const PixelRect r = LetterboxRect(w, h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (r.w > 0 && r.h > 0)
+        glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, r.x, r.y, r.x + r.w, r.y + r.h,
+                          GL_COLOR_BUFFER_BIT,
+                          r.w == FRAME_WIDTH && r.h == FRAME_HEIGHT ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+}
+
+void GlExecutor::Finish() {
+    glFinish();
+}
+
+bool GlExecutor::ReadPixels(std::vector<uint8_t>* rgba) {
+    Impl& s = *impl_;
+    if (!s.haveFrame || rgba == nullptr) return false;
+    constexpr size_t row = FRAME_WIDTH * 4;
+    rgba->resize(row * FRAME_HEIGHT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, FRAME_WIDTH, FRAME_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL reads bottom row first.
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < FRAME_HEIGHT / 2; ++y) {
+        uint8_t* top = rgba->data() + row * y;
+        uint8_t* bottom = rgba->data() + row * (FRAME_HEIGHT - 1 - y);
+        std::memcpy(swap.data(), top, row);
+        std::memcpy(top, bottom, row);
+        std::memcpy(bottom, swap.data(), row);
+    }
+    return true;
+}
+
+}  // namespace platform
