@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_line.h"
 #include "record/input_script.h"
 
 namespace {
@@ -23,23 +24,13 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool ParseNumber(const char* s, int64_t min, int64_t max, int64_t* out) {
-    if (*s < '0' || *s > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s, &end, 10);
-    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
-    *out = v;
-    return true;
-}
-
 // "WxH", each from 160 to 16384.
 bool ParseSize(const char* s, int* w, int* h) {
     const char* x = std::strchr(s, 'x');
     if (x == nullptr) return false;
     int64_t a = 0, b = 0;
-    if (!ParseNumber(std::string(s, static_cast<size_t>(x - s)).c_str(), 160, 16384, &a) ||
-        !ParseNumber(x + 1, 120, 16384, &b))
+    if (!ParseWholeNumber(std::string(s, static_cast<size_t>(x - s)).c_str(), 160, 16384, &a) ||
+        !ParseWholeNumber(x + 1, 120, 16384, &b))
         return false;
     *w = static_cast<int>(a);
     *h = static_cast<int>(b);
@@ -79,19 +70,14 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
         *error = what;
         return false;
     };
-    auto path = [&](const char* name, std::string* out) {
-        if (optarg[0] == '\0') return fail(std::string("--") + name + " needs a file name");
-        if (!out->empty()) return fail(std::string("--") + name + " given twice");
-        *out = optarg;
-        return true;
-    };
+    auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
     int64_t n = 0;
     for (;;) {
         const int c = getopt_long(argc, argv, "", kOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case kSeed:
-                if (!ParseNumber(optarg, 0, UINT32_MAX, &n))
+                if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
                     return fail("bad --seed '" + Shown(optarg) + "': 0 to 4294967295");
                 options->seed = static_cast<uint32_t>(n);
                 break;
@@ -117,15 +103,8 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
             case kVersion:
                 options->version = true;
                 break;
-            default: {
-                if (optopt >= kSeed && optopt <= kVersion) {
-                    const option& o = kOptions[optopt - kSeed];
-                    return fail(std::string("--") + o.name +
-                                (o.has_arg == no_argument ? " takes no value" : " needs a value"));
-                }
-                const char* word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "?";
-                return fail("unknown option " + Shown(word));
-            }
+            default:
+                return fail(RefusedOption(argc, argv, kOptions, kSeed));
         }
     }
     if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));

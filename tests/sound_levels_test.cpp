@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_sim.h"
 #include "flow/world.h"
 #include "platform/headless_system.h"
 #include "platform/mixer.h"
@@ -94,18 +95,6 @@ bool IsGuideLine(SoundId sound) {
            sound == SoundId::Barrier;
 }
 
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 double Db(double fraction) { return 20.0 * std::log10(fraction); }
 

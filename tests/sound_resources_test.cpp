@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_sim.h"
 #include "platform/resources.h"
 
 extern char** environ;
@@ -179,18 +180,6 @@ bool OnPath(const char* program) {
     return false;
 }
 
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct SimRun {
     int status;       // the exit status, or -1 when it did not exit (a signal)
@@ -17,6 +18,9 @@ SimRun Sim(const std::string& args);
 SimRun SimAfter(const std::string& setup, const std::string& args);
 
 std::string Slurp(const std::filesystem::path& p);
+
+// Runs a program (argv[0] a path) with no shell; its exit status, or -1.
+int RunProgram(const std::vector<std::string>& args);
 
 struct TempDir {
     TempDir();

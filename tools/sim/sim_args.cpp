@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/command_line.h"
 #include "record/input_script.h"
 
 namespace {
@@ -43,16 +44,6 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool ParseCount(const char* s, int64_t min, int64_t max, int64_t* out) {
-    errno = 0;
-    char* end = nullptr;
-    if (*s == '\0' || *s == ' ' || *s == '+') return false;
-    const long long v = std::strtoll(s, &end, 10);
-    if (errno != 0 || end == s || *end != '\0' || v < min || v > max) return false;
-    *out = v;
-    return true;
-}
-
 // What a path names once symbolic links in the part that exists are followed,
 // so that two spellings of one file compare equal.
 std::string Canonical(const std::string& path) {
@@ -78,24 +69,19 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
         *error = what;
         return false;
     };
-    auto path = [&](const char* name, std::string* out) {
-        if (optarg[0] == '\0') return fail(std::string("--") + name + " needs a file name");
-        if (!out->empty()) return fail(std::string("--") + name + " given twice");
-        *out = optarg;
-        return true;
-    };
+    auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
     int64_t n = 0;
     for (;;) {
         const int c = getopt_long(argc, argv, "", kOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case kSeed:
-                if (!ParseCount(optarg, 0, UINT32_MAX, &n))
+                if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
                     return fail("bad --seed '" + Shown(optarg) + "': 0 to 4294967295");
                 args->seed = static_cast<uint32_t>(n);
                 break;
             case kFrames:
-                if (!ParseCount(optarg, 1, INT32_MAX, &n))
+                if (!ParseWholeNumber(optarg, 1, INT32_MAX, &n))
                     return fail("bad --frames '" + Shown(optarg) + "': 1 to 2147483647");
                 args->frames = static_cast<int32_t>(n);
                 args->framesGiven = true;
@@ -126,15 +112,16 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
             case kScreenshot: {
                 const char* colon = std::strchr(optarg, ':');
                 if (colon == nullptr || colon[1] == '\0' ||
-                    !ParseCount(std::string(optarg, static_cast<size_t>(colon - optarg)).c_str(), 1,
-                                INT32_MAX, &n))
+                    !ParseWholeNumber(
+                        std::string(optarg, static_cast<size_t>(colon - optarg)).c_str(), 1,
+                        INT32_MAX, &n))
                     return fail("--screenshot takes N:FILE.png");
                 args->screenshots.emplace_back(static_cast<int32_t>(n), colon + 1);
                 args->renderGl = true;
                 break;
             }
             case kMonkey:
-                if (!ParseCount(optarg, 0, UINT32_MAX, &n))
+                if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
                     return fail("bad --monkey '" + Shown(optarg) + "': 0 to 4294967295");
                 args->monkeySeed = static_cast<uint32_t>(n);
                 break;
@@ -144,16 +131,8 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
             case kHelp:
                 args->help = true;
                 break;
-            default: {
-                // getopt_long leaves the offending word at optind - 1.
-                const char* word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "?";
-                if (optopt >= kSeed && optopt <= kHelp) {
-                    const option& o = kOptions[optopt - kSeed];
-                    return fail(std::string("--") + o.name +
-                                (o.has_arg == no_argument ? " takes no value" : " needs a value"));
-                }
-                return fail("unknown option " + Shown(word));
-            }
+            default:
+                return fail(RefusedOption(argc, argv, kOptions, kSeed));
         }
     }
     if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
