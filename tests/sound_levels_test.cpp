@@ -171,13 +171,8 @@ TEST(SoundLevels, EverythingThatCanPlayAtOnceStaysBelowFullScale) {
 // shots into the ground and a burst pterodactyl sound over it. No sample of
 // the mix reaches full scale, and it keeps 6 dB of headroom.
 TEST(SoundLevels, AWholeGameMixesWithoutClipping) {
-    char dirTemplate[] = "/tmp/velmarond-levels-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    struct RemoveDir {
-        std::string path;
-        ~RemoveDir() { std::filesystem::remove_all(path); }
-    } removeDir{dir};
+    const TempDir temp;  // removed however the test ends
+    const std::string dir = temp.path.string();
     const std::string audio = dir + "/game.wav", dump = dir + "/game.jsonl";
 
     ASSERT_EQ(RunProgram({VELMAROND_SIM, "--seed", "777", "--monkey", "7", "--frames", "6000", "--audio",

@@ -188,14 +188,8 @@ TEST(SoundResources, TheGeneratorRemakesTheCommittedFilesByteForByte) {
     GTEST_SKIP() << "make-sounds is not part of this build";
 #else
     if (!OnPath("espeak-ng")) GTEST_SKIP() << "espeak-ng is not installed (scripts/deps)";
-    char dirTemplate[] = "/tmp/velmarond-sounds-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    // Removed however the test ends.
-    struct RemoveDir {
-        std::string path;
-        ~RemoveDir() { std::filesystem::remove_all(path); }
-    } removeDir{dir};
+    const TempDir temp;  // removed however the test ends
+    const std::string dir = temp.path.string();
 
     ASSERT_EQ(RunProgram({VELMAROND_MAKE_SOUNDS, dir}), 0);
     int files = 0;
