@@ -132,7 +132,7 @@ void SmoothRings(std::vector<Vec3>& v, int32_t size, float mean) {
 void Fill(platform::Buffer* buffer, const void* source, uint32_t length) {
     if (buffer == nullptr) return;
     void* data = nullptr;
-    if (!buffer->Lock(0, length, &data, 0)) return;
+    if (!buffer->Lock(0, length, &data)) return;
     std::memcpy(data, source, length);
     buffer->Unlock();
 }
@@ -171,14 +171,10 @@ void GenerateArena(Arena& arena, RandomGenerator& random, platform::Device& devi
     const uint32_t wallBytes = static_cast<uint32_t>(arena.wallVertices.size() * sizeof(WallPanel));
     const std::array<Vec3, 3> sky = SkyTriangle();
     const uint32_t skyBytes = static_cast<uint32_t>(sizeof sky);
-    arena.terrainVertexBuffer = device.CreateVertexBuffer(
-        vertexBytes, platform::USAGE_WRITEONLY, platform::FVF_XYZ, platform::POOL_DEFAULT);
-    arena.terrainIndexBuffer = device.CreateIndexBuffer(
-        indexBytes, platform::USAGE_WRITEONLY, platform::FMT_INDEX16, platform::POOL_DEFAULT);
-    arena.wallVertexBuffer = device.CreateVertexBuffer(wallBytes, platform::USAGE_WRITEONLY,
-                                                       platform::FVF_XYZ, platform::POOL_DEFAULT);
-    arena.skyVertexBuffer = device.CreateVertexBuffer(skyBytes, platform::USAGE_WRITEONLY,
-                                                      platform::FVF_XYZ, platform::POOL_DEFAULT);
+    arena.terrainVertexBuffer = device.CreateVertexBuffer(vertexBytes, platform::FVF_XYZ);
+    arena.terrainIndexBuffer = device.CreateIndexBuffer(indexBytes);
+    arena.wallVertexBuffer = device.CreateVertexBuffer(wallBytes, platform::FVF_XYZ);
+    arena.skyVertexBuffer = device.CreateVertexBuffer(skyBytes, platform::FVF_XYZ);
     Fill(arena.terrainVertexBuffer.get(), v.data(), vertexBytes);
     Fill(arena.terrainIndexBuffer.get(), triangles.data(), indexBytes);
     Fill(arena.wallVertexBuffer.get(), arena.wallVertices.data(), wallBytes);

@@ -76,14 +76,11 @@ struct Arena {
                       Vec3{q.x, q.y + 2, q.z}, Vec3{p.x, p.y + 2, p.z}})
                     panels.push_back(v);
             }
-        terrain = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
-                                                 USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT),
+        terrain = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ),
                        points.data(), points.size() * 12);
-        walls = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(panels.size() * 12),
-                                               USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT),
+        walls = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(panels.size() * 12), FVF_XYZ),
                      panels.data(), panels.size() * 12);
-        indices = Fill(device.CreateIndexBuffer(static_cast<uint32_t>(tris.size() * 2),
-                                                USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT),
+        indices = Fill(device.CreateIndexBuffer(static_cast<uint32_t>(tris.size() * 2)),
                        tris.data(), tris.size() * 2);
         material.diffuse = {1, 1, 1, 1};
         material.ambient = {1, 1, 1, 1};
@@ -105,7 +102,7 @@ struct Arena {
     template <typename B>
     static std::unique_ptr<B> Fill(std::unique_ptr<B> buffer, const void* data, size_t bytes) {
         void* p = nullptr;
-        buffer->Lock(0, 0, &p, 0);
+        buffer->Lock(0, 0, &p);
         std::memcpy(p, data, bytes);
         buffer->Unlock();
         return buffer;
@@ -113,7 +110,7 @@ struct Arena {
 
     // One frame's arena, as the frame passes draw it.
     void Draw(Device& d, int passes) const {
-        d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
         d.BeginScene();
         d.SetTransform(TransformState::View, (passes & kInside) ? insideView : view);
         d.SetTransform(TransformState::Projection, projection);

@@ -15,11 +15,9 @@ Barrier::Barrier(platform::Device* device, float x, float y, float z, float head
     raised = true;
     carried = false;
     riseOffset = 0;
-    vertexBuffer =
-        device->CreateVertexBuffer(sizeof barrierPanelVertices, platform::USAGE_WRITEONLY,
-                                   platform::FVF_XYZ, platform::POOL_DEFAULT);
+    vertexBuffer = device->CreateVertexBuffer(sizeof barrierPanelVertices, platform::FVF_XYZ);
     void* data = nullptr;
-    if (vertexBuffer->Lock(0, sizeof barrierPanelVertices, &data, 0)) {
+    if (vertexBuffer->Lock(0, sizeof barrierPanelVertices, &data)) {
         std::memcpy(data, barrierPanelVertices, sizeof barrierPanelVertices);
         vertexBuffer->Unlock();
     }

@@ -10,18 +10,18 @@ using platform::RenderState;
 
 Guide::Guide(platform::Device* device, float x, float y, float z, float heading)
     : GameObject(device, x, y, z, heading) {
-    mesh = device->CreateMeshFVF(GUIDE_FACE_COUNT, GUIDE_VERTEX_COUNT, 0, platform::FVF_XYZ);
+    mesh = device->CreateMesh(GUIDE_FACE_COUNT, GUIDE_VERTEX_COUNT);
     void* data = nullptr;
-    if (mesh->LockVertexBuffer(0, &data)) {
+    if (mesh->LockVertexBuffer(&data)) {
         std::memcpy(data, guideVertices, sizeof guideVertices);
         mesh->UnlockVertexBuffer();
     }
-    if (mesh->LockIndexBuffer(0, &data)) {
+    if (mesh->LockIndexBuffer(&data)) {
         std::memcpy(data, guideIndices, sizeof guideIndices);
         mesh->UnlockIndexBuffer();
     }
     uint32_t* attributes = nullptr;
-    if (mesh->LockAttributeBuffer(0, &attributes)) {
+    if (mesh->LockAttributeBuffer(&attributes)) {
         uint32_t face = 0;
         for (uint32_t subset = 0; subset < GUIDE_SUBSET_COUNT; ++subset)
             for (; face < guideSubsetEnds[subset]; ++face) attributes[face] = subset;
@@ -55,7 +55,7 @@ void Guide::Animate(float playerX, float playerZ, int mode, RandomGenerator& ran
     }
 
     void* data = nullptr;
-    if (mesh->LockVertexBuffer(0, &data)) {
+    if (mesh->LockVertexBuffer(&data)) {
         Vec3* v = static_cast<Vec3*>(data);
         for (int i = 0; i < 2; ++i) {
             const Vec3& from = guideEyelidKeys[blinkSource][i];

@@ -14,20 +14,19 @@ Pterodactyl::Pterodactyl(platform::Device* device, float x, float y, float z, fl
     currentKey = 0;
     flapStep = 0;
     alive = true;
-    mesh = device->CreateMeshFVF(PTERODACTYL_FACE_COUNT, PTERODACTYL_VERTEX_COUNT, 0,
-                                 platform::FVF_XYZ);
+    mesh = device->CreateMesh(PTERODACTYL_FACE_COUNT, PTERODACTYL_VERTEX_COUNT);
     void* data = nullptr;
-    if (mesh->LockVertexBuffer(0, &data)) {
+    if (mesh->LockVertexBuffer(&data)) {
         std::memcpy(data, pterodactylVertices, sizeof pterodactylVertices);
         mesh->UnlockVertexBuffer();
     }
-    if (mesh->LockIndexBuffer(0, &data)) {
+    if (mesh->LockIndexBuffer(&data)) {
         std::memcpy(data, pterodactylIndices, sizeof pterodactylIndices);
         mesh->UnlockIndexBuffer();
     }
     // Every face stays in subset 0.
     uint32_t* attributes = nullptr;
-    if (mesh->LockAttributeBuffer(0, &attributes)) mesh->UnlockAttributeBuffer();
+    if (mesh->LockAttributeBuffer(&attributes)) mesh->UnlockAttributeBuffer();
 }
 
 // Called by the frame function once a tick for each of the four, alive or
@@ -45,7 +44,7 @@ void Pterodactyl::Update(RandomGenerator& random) {
     // Each pterodactyl has its own mesh, so the wings are rewritten in place
     // every tick, the rest pose included.
     void* data = nullptr;
-    if (mesh->LockVertexBuffer(0, &data)) {
+    if (mesh->LockVertexBuffer(&data)) {
         Vec3* wing = static_cast<Vec3*>(data) + PTERODACTYL_FIRST_WING_VERTEX;
         for (uint32_t i = 0; i < PTERODACTYL_WING_VERTICES; ++i) {
             const Vec3& from = pterodactylWingPoses[currentKey][i];

@@ -19,7 +19,7 @@ void SetTerrainStream(Device& d, const Arena& a) {
 const char creditLine[14] = "A SMALL CREW.";
 
 void ClearFrame(Device& device) {
-    device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f);
 }
 
 void DrawArenaPasses(Device& d, const Game& w, float cx, float cz) {

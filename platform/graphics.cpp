@@ -10,7 +10,7 @@ std::atomic<uint64_t> nextBufferId{1};
 
 Buffer::Buffer(uint32_t length) : bytes_(length, 0), id_(nextBufferId++) {}
 
-bool Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t /*flags*/) {
+bool Buffer::Lock(uint32_t offset, uint32_t size, void** data) {
     if (data == nullptr || locked_) return false;
     if (offset == 0 && size == 0) size = Length();
     if (offset > Length() || size > Length() - offset) return false;
@@ -33,18 +33,26 @@ Mesh::Mesh(Device* device, uint32_t faces, uint32_t vertices)
       indices_(faces * 6),
       attributes_(faces, 0) {}
 
-bool Mesh::LockVertexBuffer(uint32_t flags, void** data) {
-    return vertices_.Lock(0, 0, data, flags);
+bool Mesh::LockVertexBuffer(void** data) {
+    return vertices_.Lock(0, 0, data);
 }
-bool Mesh::UnlockVertexBuffer() { return vertices_.Unlock(); }
-bool Mesh::LockIndexBuffer(uint32_t flags, void** data) { return indices_.Lock(0, 0, data, flags); }
-bool Mesh::UnlockIndexBuffer() { return indices_.Unlock(); }
-bool Mesh::LockAttributeBuffer(uint32_t /*flags*/, uint32_t** data) {
+bool Mesh::UnlockVertexBuffer() {
+    return vertices_.Unlock();
+}
+bool Mesh::LockIndexBuffer(void** data) {
+    return indices_.Lock(0, 0, data);
+}
+bool Mesh::UnlockIndexBuffer() {
+    return indices_.Unlock();
+}
+bool Mesh::LockAttributeBuffer(uint32_t** data) {
     if (data == nullptr) return false;
     *data = attributes_.data();
     return true;
 }
-bool Mesh::UnlockAttributeBuffer() { return true; }
+bool Mesh::UnlockAttributeBuffer() {
+    return true;
+}
 
 void Mesh::DrawSubset(uint32_t id) {
     // One indexed draw for each run of consecutive faces with this attribute.
@@ -88,16 +96,13 @@ Device::Device(const PresentParameters& params, FrameExecutor* executor)
     states_[static_cast<int>(RenderState::ZEnable)] = 1;
     states_[static_cast<int>(RenderState::FillMode)] = FILL_SOLID;
     states_[static_cast<int>(RenderState::CullMode)] = CULL_CCW;
-    states_[static_cast<int>(RenderState::SrcBlend)] = 2;   // one
-    states_[static_cast<int>(RenderState::DestBlend)] = 1;  // zero
-    states_[static_cast<int>(RenderState::DiffuseMaterialSource)] = 1;
 }
 
 void Device::Push(CommandKind kind, uint32_t value) {
     current_.commands.push_back(Command{kind, RenderState::Count, TransformState::World, value});
 }
 
-void Device::Clear(uint32_t flags, uint32_t color, float /*depth*/, uint32_t /*stencil*/) {
+void Device::Clear(uint32_t flags, uint32_t color, float /*depth*/) {
     Push(CommandKind::Clear, color);
     if (flags & CLEAR_TARGET) {
         current_.clearColor = color;
@@ -154,7 +159,9 @@ void Device::SetStreamSource(uint32_t /*stream*/, const VertexBuffer* buffer, ui
     stride_ = stride;
 }
 
-void Device::SetFVF(uint32_t fvf) { Push(CommandKind::SetFVF, fvf); }
+void Device::SetFVF(uint32_t fvf) {
+    Push(CommandKind::SetFVF, fvf);
+}
 
 void Device::SetIndices(const IndexBuffer* buffer) {
     Push(CommandKind::SetIndices);
@@ -212,23 +219,19 @@ void Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32
     RecordDraw(d);
 }
 
-std::unique_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t length, uint32_t /*usage*/,
-                                                         uint32_t fvf, uint32_t /*pool*/) {
+std::unique_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t length, uint32_t fvf) {
     return std::make_unique<VertexBuffer>(length, fvf);
 }
 
-std::unique_ptr<IndexBuffer> Device::CreateIndexBuffer(uint32_t length, uint32_t /*usage*/,
-                                                       uint32_t /*format*/, uint32_t /*pool*/) {
+std::unique_ptr<IndexBuffer> Device::CreateIndexBuffer(uint32_t length) {
     return std::make_unique<IndexBuffer>(length);
 }
 
-std::unique_ptr<Mesh> Device::CreateMeshFVF(uint32_t faces, uint32_t vertices,
-                                            uint32_t /*options*/, uint32_t /*fvf*/) {
+std::unique_ptr<Mesh> Device::CreateMesh(uint32_t faces, uint32_t vertices) {
     return std::make_unique<Mesh>(this, faces, vertices);
 }
 
-bool GraphicsSystem::CheckDeviceMultiSampleType(BackBufferFormat format, bool /*windowed*/,
-                                                int samples) const {
+bool GraphicsSystem::CheckDeviceMultiSampleType(BackBufferFormat format, int samples) const {
     if (samples < 2 || samples > 4) return false;
     return support_.supported[static_cast<int>(format)][samples];
 }

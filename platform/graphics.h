@@ -18,9 +18,6 @@ enum class RenderState : uint8_t {
     FillMode,
     CullMode,
     Ambient,
-    DiffuseMaterialSource,
-    SrcBlend,
-    DestBlend,
     AlphaBlendEnable,
     MultisampleAntialias,
     Count
@@ -31,17 +28,11 @@ constexpr uint32_t FILL_SOLID = 3;
 constexpr uint32_t CULL_NONE = 1;
 constexpr uint32_t CULL_CW = 2;
 constexpr uint32_t CULL_CCW = 3;
-constexpr uint32_t BLEND_SRCALPHA = 5;
-constexpr uint32_t BLEND_INVSRCALPHA = 6;
-constexpr uint32_t MCS_MATERIAL = 0;
 
 constexpr uint32_t CLEAR_TARGET = 1;
 constexpr uint32_t CLEAR_ZBUFFER = 2;
 
 constexpr uint32_t FVF_XYZ = 0x002;
-constexpr uint32_t USAGE_WRITEONLY = 8;
-constexpr uint32_t POOL_DEFAULT = 0;
-constexpr uint32_t FMT_INDEX16 = 101;
 
 enum class TransformState : uint8_t { World, View, Projection };
 
@@ -61,17 +52,17 @@ struct Material {
 // Bytes on the CPU side. A version counter lets an executor re-upload only
 // what changed since it last looked.
 class Buffer {
-public:
+  public:
     explicit Buffer(uint32_t length);
     uint32_t Length() const { return static_cast<uint32_t>(bytes_.size()); }
     // Offset and size 0, 0 lock the whole buffer. Fails past the end.
-    bool Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+    bool Lock(uint32_t offset, uint32_t size, void** data);
     bool Unlock();
     const uint8_t* Data() const { return bytes_.data(); }
     uint64_t Id() const { return id_; }
     uint64_t Version() const { return version_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     uint64_t id_;
     uint64_t version_ = 0;
@@ -79,16 +70,16 @@ private:
 };
 
 class VertexBuffer : public Buffer {
-public:
+  public:
     VertexBuffer(uint32_t length, uint32_t fvf) : Buffer(length), fvf_(fvf) {}
     uint32_t Fvf() const { return fvf_; }
 
-private:
+  private:
     uint32_t fvf_;
 };
 
 class IndexBuffer : public Buffer {
-public:
+  public:
     using Buffer::Buffer;
 };
 
@@ -97,15 +88,15 @@ class Device;
 // A mesh of position-only vertices, 16-bit indices and one attribute (subset
 // id) per face.
 class Mesh {
-public:
+  public:
     Mesh(Device* device, uint32_t faces, uint32_t vertices);
     uint32_t NumFaces() const { return faces_; }
     uint32_t NumVertices() const { return vertices_.Length() / 12; }
-    bool LockVertexBuffer(uint32_t flags, void** data);
+    bool LockVertexBuffer(void** data);
     bool UnlockVertexBuffer();
-    bool LockIndexBuffer(uint32_t flags, void** data);
+    bool LockIndexBuffer(void** data);
     bool UnlockIndexBuffer();
-    bool LockAttributeBuffer(uint32_t flags, uint32_t** data);
+    bool LockAttributeBuffer(uint32_t** data);
     bool UnlockAttributeBuffer();
     // Draws the faces whose attribute is id with the device's current states.
     void DrawSubset(uint32_t id);
@@ -114,7 +105,7 @@ public:
     const IndexBuffer& Indices() const { return indices_; }
     const std::vector<uint32_t>& Attributes() const { return attributes_; }
 
-private:
+  private:
     Device* device_;
     uint32_t faces_;
     VertexBuffer vertices_;
@@ -149,8 +140,8 @@ struct Command {
 struct DrawCall {
     PrimitiveType primitive;
     bool indexed;
-    int32_t meshSubset;  // -1 unless drawn by Mesh::DrawSubset
-    uint32_t startVertex;  // non-indexed draws; base vertex of indexed ones
+    int32_t meshSubset;                          // -1 unless drawn by Mesh::DrawSubset
+    uint32_t startVertex;                        // non-indexed draws; base vertex of indexed ones
     uint32_t minIndex, numVertices, startIndex;  // indexed draws
     uint32_t primitiveCount;
     const VertexBuffer* vertices;
@@ -160,7 +151,7 @@ struct DrawCall {
     bool zEnable, alphaBlend;
     uint32_t ambient;  // ARGB
     Color materialAmbient;
-    float materialAlpha;  // diffuse alpha of the current material
+    float materialAlpha;               // diffuse alpha of the current material
     uint32_t world, view, projection;  // indices into FrameRecord::matrices
 };
 
@@ -180,7 +171,7 @@ struct FrameRecord {
 
 // Draws a finished frame. The OpenGL executor lives in platform/ too.
 class FrameExecutor {
-public:
+  public:
     virtual ~FrameExecutor() = default;
     virtual void Execute(const FrameRecord& frame) = 0;
 };
@@ -188,23 +179,20 @@ public:
 struct PresentParameters {
     BackBufferFormat backBufferFormat = BackBufferFormat::R5G6B5;
     int multiSampleType = 0;  // 0 none, else 2, 3 or 4 samples
-    bool windowed = true;
-    bool autoDepthStencil = true;
 };
 
 class Device {
-public:
+  public:
     Device(const PresentParameters& params, FrameExecutor* executor);
 
-    void Clear(uint32_t flags, uint32_t color, float depth, uint32_t stencil);
+    // Clears the target to `color` and the depth to `depth`, as `flags` say.
+    void Clear(uint32_t flags, uint32_t color, float depth);
     bool BeginScene();
     void EndScene();
     void Present();
 
     void SetRenderState(RenderState state, uint32_t value);
-    uint32_t GetRenderState(RenderState state) const {
-        return states_[static_cast<int>(state)];
-    }
+    uint32_t GetRenderState(RenderState state) const { return states_[static_cast<int>(state)]; }
     void SetTransform(TransformState which, const Matrix& m);
     const Matrix& GetTransform(TransformState which) const {
         return transforms_[static_cast<int>(which)];
@@ -216,15 +204,13 @@ public:
     void SetIndices(const IndexBuffer* buffer);
     void DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
     void DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
-                              uint32_t numVertices, uint32_t startIndex,
-                              uint32_t primitiveCount);
+                              uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount);
 
-    std::unique_ptr<VertexBuffer> CreateVertexBuffer(uint32_t length, uint32_t usage,
-                                                     uint32_t fvf, uint32_t pool);
-    std::unique_ptr<IndexBuffer> CreateIndexBuffer(uint32_t length, uint32_t usage,
-                                                   uint32_t format, uint32_t pool);
-    std::unique_ptr<Mesh> CreateMeshFVF(uint32_t faces, uint32_t vertices, uint32_t options,
-                                        uint32_t fvf);
+    std::unique_ptr<VertexBuffer> CreateVertexBuffer(uint32_t length, uint32_t fvf);
+    // 16-bit indices.
+    std::unique_ptr<IndexBuffer> CreateIndexBuffer(uint32_t length);
+    // Position-only vertices, 16-bit indices.
+    std::unique_ptr<Mesh> CreateMesh(uint32_t faces, uint32_t vertices);
 
     // The frame being recorded, and the last one presented.
     const FrameRecord& CurrentFrame() const { return current_; }
@@ -234,7 +220,7 @@ public:
     void FailNextBeginScene() { failNextBeginScene_ = true; }
     void SetExecutor(FrameExecutor* executor) { executor_ = executor; }
 
-private:
+  private:
     friend class Mesh;
     void RecordDraw(const DrawCall& base);
     void Push(CommandKind kind, uint32_t value = 0);
@@ -262,14 +248,14 @@ struct MultisampleSupport {
 // Stands in for the graphics runtime object: capability queries and device
 // creation.
 class GraphicsSystem {
-public:
+  public:
     GraphicsSystem(MultisampleSupport support, FrameExecutor* executor, bool canCreateDevice = true)
         : support_(support), executor_(executor), canCreateDevice_(canCreateDevice) {}
-    bool CheckDeviceMultiSampleType(BackBufferFormat format, bool windowed, int samples) const;
+    bool CheckDeviceMultiSampleType(BackBufferFormat format, int samples) const;
     // Null when no device can be had.
     std::unique_ptr<Device> CreateDevice(const PresentParameters& params);
 
-private:
+  private:
     MultisampleSupport support_;
     FrameExecutor* executor_;
     bool canCreateDevice_;

@@ -18,7 +18,6 @@ class MixerSoundDevice : public SoundDevice {
     explicit MixerSoundDevice(int outputRate);
     ~MixerSoundDevice() override;
 
-    bool SetCooperativeLevel() override { return true; }
     SoundBuffer* CreateSoundBuffer(const WaveFormat& format, uint32_t bytes) override;
     SoundBuffer* DuplicateSoundBuffer(SoundBuffer* original) override;
     void LoseBuffer(SoundBuffer* buffer) override;

@@ -52,7 +52,6 @@ public:
 class SoundDevice {
 public:
     virtual ~SoundDevice() = default;
-    virtual bool SetCooperativeLevel() = 0;
     // A buffer of `bytes` sample bytes in `format`, pan 0 and volume 0; null on failure.
     virtual SoundBuffer* CreateSoundBuffer(const WaveFormat& format, uint32_t bytes) = 0;
     virtual SoundBuffer* DuplicateSoundBuffer(SoundBuffer* original) = 0;

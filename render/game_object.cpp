@@ -71,16 +71,14 @@ void CreateTetrahedronBuffers(platform::Device* device,
                               std::unique_ptr<platform::VertexBuffer>* vertexBuffer,
                               std::unique_ptr<platform::IndexBuffer>* indexBuffer) {
     const std::array<Vec3, 4> vertices = TetrahedronVertices();
-    *vertexBuffer = device->CreateVertexBuffer(sizeof vertices, platform::USAGE_WRITEONLY,
-                                               platform::FVF_XYZ, platform::POOL_DEFAULT);
-    *indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices, platform::USAGE_WRITEONLY,
-                                             platform::FMT_INDEX16, platform::POOL_DEFAULT);
+    *vertexBuffer = device->CreateVertexBuffer(sizeof vertices, platform::FVF_XYZ);
+    *indexBuffer = device->CreateIndexBuffer(sizeof tetrahedronIndices);
     void* data = nullptr;
-    if ((*vertexBuffer)->Lock(0, sizeof vertices, &data, 0)) {
+    if ((*vertexBuffer)->Lock(0, sizeof vertices, &data)) {
         std::memcpy(data, vertices.data(), sizeof vertices);
         (*vertexBuffer)->Unlock();
     }
-    if ((*indexBuffer)->Lock(0, sizeof tetrahedronIndices, &data, 0)) {
+    if ((*indexBuffer)->Lock(0, sizeof tetrahedronIndices, &data)) {
         std::memcpy(data, tetrahedronIndices, sizeof tetrahedronIndices);
         (*indexBuffer)->Unlock();
     }

@@ -17,7 +17,6 @@ bool InitDevices(Devices& w) {
     if (!w.graphics) return false;
 
     w.audio = w.system->CreateSound();
-    if (w.audio && !w.audio->SetCooperativeLevel()) w.audio.reset();
     if (w.audio) {
         for (const SoundEntry& e : kSounds)
             w.sounds[static_cast<int>(e.id)] =
@@ -27,15 +26,12 @@ bool InitDevices(Devices& w) {
     PresentParameters params;
     params.backBufferFormat = BackBufferFormat::R5G6B5;
     params.multiSampleType = 0;
-    params.windowed = true;
-    params.autoDepthStencil = true;
 
     // The last supported combination wins: X8R8G8B8 over R5G6B5, more samples over fewer.
     int best = -1;
     for (int f = 0; f < 2; ++f)
         for (int s = 0; s < 3; ++s)
-            if (w.graphics->CheckDeviceMultiSampleType(static_cast<BackBufferFormat>(f), false,
-                                                       s + 2))
+            if (w.graphics->CheckDeviceMultiSampleType(static_cast<BackBufferFormat>(f), s + 2))
                 best = 3 * f + s;
     if (best >= 0) {
         if (best / 3 == 1) params.backBufferFormat = BackBufferFormat::X8R8G8B8;
@@ -50,9 +46,6 @@ bool InitDevices(Devices& w) {
     if (best != -1) d.SetRenderState(RenderState::MultisampleAntialias, 1);
     d.SetRenderState(RenderState::ZEnable, 1);
     d.SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
-    d.SetRenderState(RenderState::DiffuseMaterialSource, MCS_MATERIAL);
-    d.SetRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
-    d.SetRenderState(RenderState::DestBlend, BLEND_INVSRCALPHA);
     d.SetRenderState(RenderState::AlphaBlendEnable, 1);
     return true;
 }

@@ -14,13 +14,11 @@ constexpr int32_t kLastMessageCounter = 60;
 }  // namespace
 
 VectorFont::VectorFont(platform::Device* device)
-    : device(device),
-      vertexBuffer(device->CreateVertexBuffer(kGlyphBytes, platform::USAGE_WRITEONLY,
-                                              platform::FVF_XYZ, platform::POOL_DEFAULT)) {
+    : device(device), vertexBuffer(device->CreateVertexBuffer(kGlyphBytes, platform::FVF_XYZ)) {
     void* data = nullptr;
     // The buffer is made for the table, so the lock cannot fall short; the
     // check only keeps a failed lock from writing through nothing.
-    if (vertexBuffer->Lock(0, kGlyphBytes, &data, 0) && data != nullptr) {
+    if (vertexBuffer->Lock(0, kGlyphBytes, &data) && data != nullptr) {
         std::memcpy(data, glyphVertices, kGlyphBytes);
         vertexBuffer->Unlock();
     }

@@ -91,22 +91,20 @@ class GlExecutorTest : public ::testing::Test {
     }
 
     VertexBuffer* Vertices(std::initializer_list<Vec3> points) {
-        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
-                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ));
         VertexBuffer* vb = buffers_.back().get();
         void* data = nullptr;
-        EXPECT_TRUE(vb->Lock(0, 0, &data, 0));
+        EXPECT_TRUE(vb->Lock(0, 0, &data));
         std::memcpy(data, std::data(points), points.size() * 12);
         vb->Unlock();
         return vb;
     }
 
     IndexBuffer* Indices(std::initializer_list<uint16_t> values) {
-        indexBuffers_.push_back(device_->CreateIndexBuffer(
-            static_cast<uint32_t>(values.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
+        indexBuffers_.push_back(device_->CreateIndexBuffer(static_cast<uint32_t>(values.size() * 2)));
         IndexBuffer* ib = indexBuffers_.back().get();
         void* data = nullptr;
-        EXPECT_TRUE(ib->Lock(0, 0, &data, 0));
+        EXPECT_TRUE(ib->Lock(0, 0, &data));
         std::memcpy(data, std::data(values), values.size() * 2);
         ib->Unlock();
         return ib;
@@ -119,7 +117,7 @@ class GlExecutorTest : public ::testing::Test {
     }
 
     void Begin(uint32_t clear = kBackground) {
-        device_->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, clear, 1.0f, 0);
+        device_->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, clear, 1.0f);
         ASSERT_TRUE(device_->BeginScene());
     }
 
@@ -137,17 +135,15 @@ class GlExecutorTest : public ::testing::Test {
     // A position-only mesh in buffers the fixture keeps for the test.
     void UploadMesh(const std::vector<Vec3>& points, const std::vector<uint16_t>& indices,
                     VertexBuffer** vb, IndexBuffer** ib) {
-        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12),
-                                                       USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ));
         *vb = buffers_.back().get();
         void* data = nullptr;
-        ASSERT_TRUE((*vb)->Lock(0, 0, &data, 0));
+        ASSERT_TRUE((*vb)->Lock(0, 0, &data));
         std::memcpy(data, points.data(), points.size() * 12);
         (*vb)->Unlock();
-        indexBuffers_.push_back(device_->CreateIndexBuffer(
-            static_cast<uint32_t>(indices.size() * 2), USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT));
+        indexBuffers_.push_back(device_->CreateIndexBuffer(static_cast<uint32_t>(indices.size() * 2)));
         *ib = indexBuffers_.back().get();
-        ASSERT_TRUE((*ib)->Lock(0, 0, &data, 0));
+        ASSERT_TRUE((*ib)->Lock(0, 0, &data));
         std::memcpy(data, indices.data(), indices.size() * 2);
         (*ib)->Unlock();
     }
@@ -284,7 +280,7 @@ TEST_F(GlExecutorTest, EachClearResetsColourAndDepth) {
     Begin();
     DrawTriangle(kClockwise, 0xFFFF0000);
     // A second clear in the same frame wipes the picture and the depth.
-    device_->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+    device_->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF102030, 1.0f);
     const Vec3 far[3] = {Px(200.5f, 449.5f, 0.99f), Px(400.5f, 149.5f, 0.99f),
                          Px(600.5f, 449.5f, 0.99f)};
     device_->SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
@@ -316,19 +312,19 @@ TEST_F(GlExecutorTest, IndexedDrawsUseBaseVertexAndStartIndex) {
 }
 
 TEST_F(GlExecutorTest, MeshSubsetsDrawOnlyTheirFaces) {
-    std::unique_ptr<Mesh> mesh = device_->CreateMeshFVF(4, 8, 0, FVF_XYZ);
+    std::unique_ptr<Mesh> mesh = device_->CreateMesh(4, 8);
     const Vec3 corners[8] = {Px(100, 100), Px(300, 100), Px(100, 300), Px(300, 300),
                              Px(500, 100), Px(700, 100), Px(500, 300), Px(700, 300)};
     const uint16_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
     void* data = nullptr;
-    ASSERT_TRUE(mesh->LockVertexBuffer(0, &data));
+    ASSERT_TRUE(mesh->LockVertexBuffer(&data));
     std::memcpy(data, corners, sizeof corners);
     mesh->UnlockVertexBuffer();
-    ASSERT_TRUE(mesh->LockIndexBuffer(0, &data));
+    ASSERT_TRUE(mesh->LockIndexBuffer(&data));
     std::memcpy(data, indices, sizeof indices);
     mesh->UnlockIndexBuffer();
     uint32_t* attributes = nullptr;
-    ASSERT_TRUE(mesh->LockAttributeBuffer(0, &attributes));
+    ASSERT_TRUE(mesh->LockAttributeBuffer(&attributes));
     attributes[2] = attributes[3] = 1;
     mesh->UnlockAttributeBuffer();
 
@@ -570,11 +566,10 @@ TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
              {Px(x, y), Px(x, y + 20), Px(x + 20, y), Px(x + 20, y + 20), Px(x, y + 20)})
             corners.push_back(v);
     }
-    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12),
-                                                   USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12), FVF_XYZ));
     VertexBuffer* vb = buffers_.back().get();
     void* data = nullptr;
-    ASSERT_TRUE(vb->Lock(0, 0, &data, 0));
+    ASSERT_TRUE(vb->Lock(0, 0, &data));
     std::memcpy(data, corners.data(), corners.size() * 12);
     vb->Unlock();
 
@@ -606,11 +601,10 @@ TEST_F(GlExecutorTest, RunsOfStripsDrawExactlyAsOneByOne) {
              {Px(x, y + 150), Px(x + 3, y), Px(x + 40, y + 170), Px(x + 47, y + 9), Px(x + 3, y)})
             corners.push_back(v);
     }
-    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12),
-                                                   USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT));
+    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12), FVF_XYZ));
     VertexBuffer* vb = buffers_.back().get();
     void* data = nullptr;
-    ASSERT_TRUE(vb->Lock(0, 0, &data, 0));
+    ASSERT_TRUE(vb->Lock(0, 0, &data));
     std::memcpy(data, corners.data(), corners.size() * 12);
     vb->Unlock();
     device_->SetRenderState(RenderState::CullMode, CULL_CCW);
@@ -645,7 +639,7 @@ TEST_F(GlExecutorTest, RewrittenBufferIsDrawnAsItNowStands) {
     VertexBuffer* vb = Vertices({kClockwise[0], kClockwise[1], kClockwise[2]});
     for (const float shift : {0.0f, -0.5f}) {
         void* data = nullptr;
-        ASSERT_TRUE(vb->Lock(0, 0, &data, 0));
+        ASSERT_TRUE(vb->Lock(0, 0, &data));
         Vec3 moved[3];
         for (int i = 0; i < 3; ++i) moved[i] = {kClockwise[i].x + shift, kClockwise[i].y, 0.5f};
         std::memcpy(data, moved, sizeof moved);

@@ -51,7 +51,7 @@ TEST(InitDevices, ADrawThatSetsNothingIsDepthTestedWireframeAndBlended) {
     w.graphics.reset();
     ASSERT_TRUE(InitDevices(w));
     Device& d = *w.device;
-    auto vertices = d.CreateVertexBuffer(36, USAGE_WRITEONLY, FVF_XYZ, POOL_DEFAULT);
+    auto vertices = d.CreateVertexBuffer(36, FVF_XYZ);
     ASSERT_TRUE(d.BeginScene());
     d.SetStreamSource(0, vertices.get(), 0, 12);
     d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
