@@ -66,3 +66,16 @@ foreach(file index.html page.js)
   add_custom_command(TARGET velmarond POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUT}/${file})
 endforeach()
+
+# The harness under Node, not part of the page: the browser's arithmetic run
+# over long monkey games, for comparing its dumps with the native harness's
+# (`cmake --build --preset web --target velmarond-sim-node`, then
+# `node build/web-build/velmarond-sim-node.js --seed S --monkey M --frames N --dump F`).
+file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/sim/*.cpp)
+add_executable(velmarond-sim-node EXCLUDE_FROM_ALL ${SIM_SOURCES} tests/web/sim/node_stubs.cpp)
+target_link_libraries(velmarond-sim-node PRIVATE velmarond_game)
+set_target_properties(velmarond-sim-node PROPERTIES SUFFIX ".js")
+target_link_options(velmarond-sim-node PRIVATE
+  -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2
+  # Node's own fetch cannot read a file path: the module is read and compiled at once.
+  -sWASM_ASYNC_COMPILATION=0)
