@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,7 +87,11 @@ class BrowserSystem final : public WebSystem {
         return executor_ && executor_->ReadPixels(rgba);
     }
     void FinishDrawing() override {
-        if (executor_) executor_->Finish();
+        // WebGL's finish does not wait for the GPU process; reading a pixel
+        // of the picture does, as it needs the frame drawn.
+        if (!executor_) return;
+        uint8_t pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
 
     // What the page's events change.

@@ -75,7 +75,7 @@ describe("the page runs the harness's frames", () => {
 });
 
 test("the canvas shows the harness's picture of the same frame", async () => {
-  const seed = 4242, frame = 400;
+  const seed = 4242, frame = 330;  // the terrain, walls and the welcome line
   const script = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
   const png = path.join(tmp, "native.png");
   sim(["--seed", String(seed), "--input", writeScript("picture.txt", script),
