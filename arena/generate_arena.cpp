@@ -7,11 +7,12 @@
 #include "arena/arena.h"
 #include "arena/wall_maze.h"
 #include "core/random.h"
+#include "core/trig.h"
 
 std::array<Vec3, 3> SkyTriangle() {
     const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;  // 330, 90, 210 degrees
-    return {Vec3{std::cos(a0), 0.0f, std::sin(a0)}, Vec3{0.0f, 0.0f, std::sin(a1)},
-            Vec3{std::cos(a2), 0.0f, std::sin(a2)}};
+    return {Vec3{Cos(a0), 0.0f, Sin(a0)}, Vec3{0.0f, 0.0f, Sin(a1)},
+            Vec3{Cos(a2), 0.0f, Sin(a2)}};
 }
 
 namespace {

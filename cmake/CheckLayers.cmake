@@ -1,9 +1,10 @@
 # The game's folders stand in layers, each including only itself and those
-# below it, and only platform/ may include SDL, OpenGL or libpng. Run as
+# below it, and only platform/ may include SDL, OpenGL (GLES as well, for
+# WebGL), libpng or Emscripten's browser headers. Run as
 # `cmake -DSOURCE_DIR=... -DSTAMP=... -P CheckLayers.cmake`; any breach fails
 # the build with the file, the line and what it includes.
 set(LAYERS core platform data sound render entities arena flow player record app)
-set(FOREIGN "^(SDL|GL/|GLES|EGL/|KHR/|png\\.h)")
+set(FOREIGN "^(SDL|GL/|GLES|EGL/|KHR/|png\\.h|emscripten)")
 
 set(breaches "")
 foreach(layer ${LAYERS})

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/trig.h"
 #include "data/barrier_panel.h"
 #include "entities/guide.h"
 #include "entities/pterodactyl.h"
@@ -28,9 +29,9 @@ Barrier::Barrier(platform::Device* device, float x, float y, float z, float head
 void Barrier::Orbit(const Guide& guide) {
     Tick();
     heading = static_cast<float>(heading + 0.15);
-    x = static_cast<float>(guide.x + 3 * std::cos(static_cast<double>(heading)));
+    x = static_cast<float>(guide.x + 3 * Cos(static_cast<double>(heading)));
     y = guide.y + riseOffset;
-    z = static_cast<float>(guide.z + 3 * std::sin(static_cast<double>(heading)));
+    z = static_cast<float>(guide.z + 3 * Sin(static_cast<double>(heading)));
     // Blown far enough into the sky, it is no longer drawn.
     if (riseOffset < 1000) Draw();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/random.h"
+#include "core/trig.h"
 #include "data/guide_mesh.h"
 
 using platform::RenderState;
@@ -99,12 +100,12 @@ void Guide::Animate(float playerX, float playerZ, int mode, RandomGenerator& ran
     // Turn towards the player, except within a small dead zone straight ahead.
     if (mode > 0) {
         const double a =
-            std::atan2(static_cast<double>(playerZ - z), static_cast<double>(playerX - x));
+            Atan2(static_cast<double>(playerZ - z), static_cast<double>(playerX - x));
         double d = a - heading;
-        if (std::sin(d) > 0.05 || (std::sin(d) > 0 && std::cos(d) < 0))
+        if (Sin(d) > 0.05 || (Sin(d) > 0 && Cos(d) < 0))
             heading = static_cast<float>(heading + 0.02);
         d = a - heading;
-        if (std::sin(d) < -0.05 || (std::sin(d) < 0 && std::cos(d) < 0))
+        if (Sin(d) < -0.05 || (Sin(d) < 0 && Cos(d) < 0))
             heading = static_cast<float>(heading - 0.02);
     }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/player.h"
+#include "core/trig.h"
 #include "entities/guide.h"
 
 using platform::PrimitiveType;
@@ -40,8 +41,8 @@ void Pellet::Update(const Player& player, const Guide& guide) {
     if (IsCarried(state)) {
         // Carried pellets circle the player a third of a turn apart.
         const double a = static_cast<int32_t>(state) * 2 * std::numbers::pi / 3 + ticks / 5.0;
-        x = static_cast<float>(player.x + std::cos(a));
-        z = static_cast<float>(player.z + std::sin(a));
+        x = static_cast<float>(player.x + Cos(a));
+        z = static_cast<float>(player.z + Sin(a));
     } else if (state == PelletState::Fired) {
         const double s = std::sqrt(static_cast<double>(vx * vx + vy * vy + vz * vz));
         if (s > 0.7) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/random.h"
+#include "core/trig.h"
 #include "data/pterodactyl_mesh.h"
 
 using platform::RenderState;
@@ -72,18 +73,18 @@ void Pterodactyl::Update(RandomGenerator& random) {
     // Straight on while the target is nearly ahead; otherwise turn towards it,
     // the way the sine says even when it is almost behind.
     const double bearing =
-        std::atan2(static_cast<double>(targetZ - z), static_cast<double>(targetX - x));
+        Atan2(static_cast<double>(targetZ - z), static_cast<double>(targetX - x));
     const double d1 = bearing - heading;
-    const double s1 = std::sin(d1);
-    if (s1 > 0.06 || (s1 > 0 && s1 <= 0.06 && std::cos(d1) < 0))
+    const double s1 = Sin(d1);
+    if (s1 > 0.06 || (s1 > 0 && s1 <= 0.06 && Cos(d1) < 0))
         heading = static_cast<float>(heading + 0.04);
     const double d2 = bearing - heading;
-    const double s2 = std::sin(d2);
-    if (s2 < -0.06 || (s2 >= -0.06 && s2 < 0 && std::cos(d2) < 0))
+    const double s2 = Sin(d2);
+    if (s2 < -0.06 || (s2 >= -0.06 && s2 < 0 && Cos(d2) < 0))
         heading = static_cast<float>(heading - 0.04);
 
-    x = static_cast<float>(x + 0.2 * std::cos(static_cast<double>(heading)));
-    z = static_cast<float>(z + 0.2 * std::sin(static_cast<double>(heading)));
+    x = static_cast<float>(x + 0.2 * Cos(static_cast<double>(heading)));
+    z = static_cast<float>(z + 0.2 * Sin(static_cast<double>(heading)));
 
     Tick();
     Draw();

@@ -75,6 +75,17 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     if (batchState != nullptr && (!SameBatch(*batchState, d) || batchOffset != lineOffset))
         Flush(frame);
 
+#ifdef __EMSCRIPTEN__
+    // WebGL draws no outlines: a wireframe goes out as its lines, but for the
+    // large meshes, whose edge lists below are lines already.
+    if (d.fillMode == FILL_WIREFRAME && d.primitive != PrimitiveType::LineStrip &&
+        !(d.indexed && d.primitiveCount >= kEdgeListTriangles)) {
+        Flush(frame);
+        DrawWireframeAsLines(frame, d, lineOffset);
+        return;
+    }
+#endif
+
     GpuBuffer* vb = Upload(*d.vertices);
     if (d.indexed) {
         GpuBuffer* ib = Upload(*d.indices);

@@ -88,6 +88,13 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer = name != nullptr ? name : "";
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 is OpenGL ES 3.0: no clip control, so the shader moves the
+    // depth, and no query of a format's sample counts, so GL_MAX_SAMPLES says.
+    (void)HasExtension;
+    remapDepth = true;
+    internalFormatQuery = false;
+#else
     if (major * 10 + minor < 33) {
         *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(major) + "." +
                  std::to_string(minor) + (renderer.empty() ? "" : " (" + renderer + ")");
@@ -97,6 +104,7 @@ bool GlExecutor::Impl::Init(std::string* error) {
     remapDepth = !clipControl;
     if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     internalFormatQuery = major * 10 + minor >= 42 || HasExtension("GL_ARB_internalformat_query");
+#endif
 
     if (!BuildProgram(error)) return false;
     glGenVertexArrays(1, &vao);
@@ -145,8 +153,13 @@ bool GlExecutor::Impl::Init(std::string* error) {
 }
 
 bool GlExecutor::Impl::BuildProgram(std::string* error) {
+#ifdef __EMSCRIPTEN__
+    const char* const version = "#version 300 es\nprecision highp float;\n";
+#else
+    const char* const version = "#version 330 core\n";
+#endif
     const std::string header =
-        std::string("#version 330 core\n") + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
+        std::string(version) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
     const GLuint vs = CompileShader(GL_VERTEX_SHADER, header + kVertexShader, error);
     if (vs == 0) return false;
     const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, header + kFragmentShader, error);

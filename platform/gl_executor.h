@@ -58,6 +58,13 @@ class GlExecutor : public FrameExecutor {
     // GL_RENDERER of the context, for messages.
     const std::string& Renderer() const;
 
+#ifdef __EMSCRIPTEN__
+    // Copies the last frame to the page's canvas, which is the picture's own
+    // size (the page scales it); the browser shows it once the animation
+    // frame's callback returns.
+    void PresentToCanvas();
+#endif
+
     struct Impl;
 
   private:

@@ -3,8 +3,12 @@
 // the executor's own files include this; the game sees platform/gl_executor.h.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include "platform/gl_es.h"  // WebGL 2
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -134,6 +138,13 @@ struct GlExecutor::Impl {
     void Clear(uint32_t argb);
     void SweepBuffers();
     void Present();
+#ifdef __EMSCRIPTEN__
+    // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp).
+    void DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
+    // WebGL fixes a buffer's kind at its first binding: index buffers are
+    // uploaded through the element binding point (gl_es.cpp).
+    GpuBuffer* Upload(const IndexBuffer& buffer);
+#endif
 };
 
 }  // namespace platform

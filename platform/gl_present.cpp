@@ -2,7 +2,9 @@
 // back for screenshots.
 #include "platform/gl_executor_impl.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <cstring>
 
@@ -23,6 +25,7 @@ PixelRect LetterboxRect(int drawableWidth, int drawableHeight) {
             static_cast<int>(outW), static_cast<int>(outH)};
 }
 
+#ifndef __EMSCRIPTEN__  // the canvas's is in gl_es.cpp
 void GlExecutor::Impl::Present() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -37,6 +40,7 @@ void GlExecutor::Impl::Present() {
                           r.w == FRAME_WIDTH && r.h == FRAME_HEIGHT ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
 }
+#endif
 
 void GlExecutor::Finish() {
     glFinish();

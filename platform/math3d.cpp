@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/trig.h"
+
 namespace platform {
 
 Matrix MatrixIdentity() {
@@ -28,7 +30,7 @@ Matrix MatrixScaling(float sx, float sy, float sz) {
 }
 
 Matrix MatrixRotationY(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = Cos(angle), s = Sin(angle);
     Matrix r = MatrixIdentity();
     r.m[0][0] = c;
     r.m[0][2] = -s;
@@ -38,7 +40,7 @@ Matrix MatrixRotationY(float angle) {
 }
 
 Matrix MatrixRotationZ(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = Cos(angle), s = Sin(angle);
     Matrix r = MatrixIdentity();
     r.m[0][0] = c;
     r.m[0][1] = s;
@@ -91,7 +93,7 @@ Matrix MatrixLookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up) {
 }
 
 Matrix MatrixPerspectiveFovLH(float fovY, float aspect, float zNear, float zFar) {
-    const float yScale = 1.0f / std::tan(fovY / 2.0f);
+    const float yScale = 1.0f / Tan(fovY / 2.0f);
     const float xScale = yScale / aspect;
     Matrix r{};
     r.m[0][0] = xScale;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "arena/arena.h"
+#include "core/trig.h"
 
 namespace {
 
@@ -38,12 +39,12 @@ struct Outline {
 Outline OutlineOf(const WallPanel& panel) {
     const float ax = panel.v[0].x, az = panel.v[0].z;
     const float bx = panel.v[2].x, bz = panel.v[2].z;
-    const float theta = std::atan2(bz - az, bx - ax);
+    const float theta = Atan2(bz - az, bx - ax);
     Outline o;
     for (int i = 0; i < 6; ++i) {
         const OutlineCorner& c = kCorners[i];
-        o.x[i] = (c.atA ? ax : bx) + kOutlineRadius * std::cos(theta + c.angle);
-        o.z[i] = (c.atA ? az : bz) + kOutlineRadius * std::sin(theta + c.angle);
+        o.x[i] = (c.atA ? ax : bx) + kOutlineRadius * Cos(theta + c.angle);
+        o.z[i] = (c.atA ? az : bz) + kOutlineRadius * Sin(theta + c.angle);
     }
     return o;
 }
@@ -95,10 +96,10 @@ void TestSide(Walk& w, float p1x, float p1z, float p2x, float p2z, bool solid) {
     const float pz = s * px + cw;
     const float ex = px - x1;
     const float ez = pz - z1;
-    const float g = std::atan2(ez, ex);
+    const float g = Atan2(ez, ex);
     const float h = std::sqrt(ex * ex + ez * ez) + kClearance;
-    w.nx = x1 + std::cos(g) * h;
-    w.nz = z1 + std::sin(g) * h;
+    w.nx = x1 + Cos(g) * h;
+    w.nz = z1 + Sin(g) * h;
 }
 
 // Exact orientation of c against the line a-b: > 0 on its left.
@@ -211,20 +212,20 @@ int32_t PollKeyboard(Game& game, const FrameInput& input) {
 
     float dx = 0, dz = 0;
     if (Held(input, Key::Left, Key::A)) {
-        dx = dx + kStep * std::cos(player.yaw + kQuarterTurn);
-        dz = dz + kStep * std::sin(player.yaw + kQuarterTurn);
+        dx = dx + kStep * Cos(player.yaw + kQuarterTurn);
+        dz = dz + kStep * Sin(player.yaw + kQuarterTurn);
     }
     if (Held(input, Key::Right, Key::D)) {
-        dx = dx + kStep * std::cos(player.yaw - kQuarterTurn);
-        dz = dz + kStep * std::sin(player.yaw - kQuarterTurn);
+        dx = dx + kStep * Cos(player.yaw - kQuarterTurn);
+        dz = dz + kStep * Sin(player.yaw - kQuarterTurn);
     }
     if (Held(input, Key::Up, Key::W)) {
-        dx = dx + kStep * std::cos(player.yaw);
-        dz = dz + kStep * std::sin(player.yaw);
+        dx = dx + kStep * Cos(player.yaw);
+        dz = dz + kStep * Sin(player.yaw);
     }
     if (Held(input, Key::Down, Key::S)) {
-        dx = dx - kStep * std::cos(player.yaw);
-        dz = dz - kStep * std::sin(player.yaw);
+        dx = dx - kStep * Cos(player.yaw);
+        dz = dz - kStep * Sin(player.yaw);
     }
 
     if (input.Held(Key::Escape)) return 1;
@@ -237,9 +238,9 @@ int32_t PollKeyboard(Game& game, const FrameInput& input) {
         const int32_t slot = player.LoadedSlot();
         Pellet& pellet = game.pellets[player.pelletSlots[slot] - 1];
         pellet.state = PelletState::Fired;
-        pellet.vx = kShotSpeed * std::cos(player.yaw) * std::cos(player.pitch);
-        pellet.vy = kShotSpeed * std::sin(player.pitch);
-        pellet.vz = kShotSpeed * std::sin(player.yaw) * std::cos(player.pitch);
+        pellet.vx = kShotSpeed * Cos(player.yaw) * Cos(player.pitch);
+        pellet.vy = kShotSpeed * Sin(player.pitch);
+        pellet.vz = kShotSpeed * Sin(player.yaw) * Cos(player.pitch);
         player.pelletSlots[slot] = 0;
     }
     game.fireLatch = button;

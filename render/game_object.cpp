@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/trig.h"
+
 using platform::Matrix;
 
 namespace {
@@ -63,8 +65,8 @@ const uint16_t tetrahedronIndices[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
 
 std::array<Vec3, 4> TetrahedronVertices() {
     const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;
-    return {Vec3{std::cos(a0), 0.0f, std::sin(a0)}, Vec3{0.0f, 0.0f, std::sin(a1)},
-            Vec3{std::cos(a2), 0.0f, std::sin(a2)}, Vec3{0.0f, 2.0f, 0.0f}};
+    return {Vec3{Cos(a0), 0.0f, Sin(a0)}, Vec3{0.0f, 0.0f, Sin(a1)},
+            Vec3{Cos(a2), 0.0f, Sin(a2)}, Vec3{0.0f, 2.0f, 0.0f}};
 }
 
 void CreateTetrahedronBuffers(platform::Device* device,

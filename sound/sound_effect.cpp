@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/player.h"
+#include "core/trig.h"
 #include "sound/wave_resource.h"
 
 using platform::SoundBuffer;
@@ -166,8 +167,8 @@ void SetSoundPosition(SoundEffect* sound, float x, float z, int32_t rangeFactor,
     const float dx = x - listener.x;
     const float dz = z - listener.z;
     // The source's direction relative to the view: left is negative pan.
-    const float a = std::atan2(dz, dx) - listener.yaw;
-    const int32_t pan = static_cast<int32_t>(-500.0f * std::sin(a));
+    const float a = Atan2(dz, dx) - listener.yaw;
+    const int32_t pan = static_cast<int32_t>(-500.0f * Sin(a));
     sound->copies[0]->SetPan(pan);
 
     const float distance = std::sqrt(dx * dx + dz * dz);

@@ -1,0 +1,204 @@
+// The game in a web page: the same start-up, frame pass and dump as the
+// desktop game and the harness, on the browser's system, stepped by the
+// page's animation frames at one game frame per 24 ms of real time.
+//
+// The page turns its query into arguments: --seed N, --script TEXT (an input
+// script of the harness in place of the player), --frames N (stop after N
+// frames), --dump (each frame's line of the harness's --dump on the console),
+// --times (each frame waits for the renderer, and the frame costs are logged
+// at the end).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/web_system.h"
+#include "record/dump.h"
+#include "record/input_script.h"
+
+namespace {
+
+constexpr double kFrameMs = 24.0;
+// After a stall (a hidden tab, a slow frame) at most this many frames are
+// caught up in one animation frame; the rest of the delay is forgotten.
+constexpr int64_t kMaxCatchUp = 4;
+constexpr uint64_t kAudioRate = 44100;
+
+struct WebGame {
+    std::unique_ptr<platform::WebSystem> system;
+    std::unique_ptr<World> world;
+    FrameLoop loop;
+    InputScript script;
+    bool scripted = false, dump = false, times = false;
+    int32_t frameLimit = 0;  // 0: until Escape
+    double origin = -1.0;
+    int64_t stepped = 0;  // frames the clock has handed out since origin
+    uint64_t audioDone = 0;
+    std::vector<int16_t> sound;
+    std::vector<float> frameMs;
+};
+
+WebGame* g_game = nullptr;
+
+bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || v > max) return false;
+    *out = v;
+    return true;
+}
+
+void Refuse(const std::string& what) {
+    std::fprintf(stderr, "velmarond: %s\n", what.c_str());
+    platform::ShowGameOver("The game cannot start: " + what);
+}
+
+// One game frame, as the harness runs it: the script's placement first, the
+// passes of the loop until the frame has run, the frame's sound mixed (its 24
+// ms, the remainder carried), the frame's line of the dump. False once the
+// loop has ended.
+bool StepFrame(WebGame& w) {
+    Game& game = w.world->game;
+    if (w.scripted) {
+        const ScriptFrame in = InputForFrame(w.script, game.frameCount + 1);
+        if (in.place && game.player) {
+            game.player->x = in.place->first;
+            game.player->z = in.place->second;
+        }
+        w.system->SetScriptedInput(in.input);
+    }
+    const double t0 = w.times ? platform::WebNow() : 0.0;
+    const int32_t next = game.frameCount + 1;
+    game.soundStarts.clear();
+    bool more = true;
+    while (more && game.frameCount < next) more = FramePass(*w.world, w.loop);
+    if (game.frameCount < next) return false;
+    if (w.times) {
+        w.system->FinishDrawing();
+        w.frameMs.push_back(static_cast<float>(platform::WebNow() - t0));
+    }
+
+    const uint64_t target = static_cast<uint64_t>(game.frameCount) * kAudioRate * 24 / 1000;
+    const int n = static_cast<int>(target - w.audioDone);
+    w.audioDone = target;
+    w.sound.assign(static_cast<size_t>(n) * 2, 0);
+    if (w.world->devices.audio) w.world->devices.audio->Mix(w.sound.data(), n);
+    platform::QueueWebAudio(w.sound.data(), n);
+
+    if (w.dump) platform::ConsoleLog(FrameJson(game, w.world->devices.device->LastFrame()));
+    return more;
+}
+
+void LogTimes(const WebGame& w) {
+    if (!w.times || w.frameMs.empty()) return;
+    std::vector<float> v = w.frameMs;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) {
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+    };
+    char line[128];
+    std::snprintf(line, sizeof line, "frame_ms frames %zu median %.2f p99 %.2f max %.2f", v.size(),
+                  at(0.5), at(0.99), v.back());
+    platform::ConsoleLog(line);
+}
+
+bool OnAnimationFrame(double now) {
+    WebGame& w = *g_game;
+    if (w.origin < 0) w.origin = now;
+    const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));
+    int64_t behind = due - w.stepped;
+    if (behind > kMaxCatchUp) {
+        w.origin += static_cast<double>(behind - kMaxCatchUp) * kFrameMs;
+        behind = kMaxCatchUp;
+    }
+    for (int64_t i = 0; i < behind; ++i) {
+        ++w.stepped;
+        const bool more = StepFrame(w);
+        const int32_t frames = w.world->game.frameCount;
+        if (!more) {
+            LogTimes(w);
+            platform::ShowGameOver("Game over after " + std::to_string(frames) +
+                                   " frames: reload the page to play another arena.");
+            return false;
+        }
+        if (w.frameLimit > 0 && frames >= w.frameLimit) {
+            LogTimes(w);
+            platform::ShowGameOver("Stopped after " + std::to_string(frames) + " frames.");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The last frame's picture, 800 x 600 RGBA with the top row first, for the
+// page to read back; null before the first frame.
+extern "C" const uint8_t* velmarond_web_picture() {
+    static std::vector<uint8_t> rgba;
+    if (g_game == nullptr || !g_game->system->ReadPicture(&rgba)) return nullptr;
+    return rgba.data();
+}
+
+int main(int argc, char** argv) {
+    auto* w = new WebGame;  // lives as long as the page: the animation frames use it
+    g_game = w;
+    std::optional<uint32_t> seed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        uint64_t n = 0;
+        if (arg == "--dump") {
+            w->dump = true;
+        } else if (arg == "--times") {
+            w->times = true;
+        } else if (arg == "--seed" && ParseCount(value, 0xFFFFFFFFu, &n)) {
+            seed = static_cast<uint32_t>(n);
+            ++i;
+        } else if (arg == "--frames" && ParseCount(value, 0x7FFFFFFF, &n) && n > 0) {
+            w->frameLimit = static_cast<int32_t>(n);
+            ++i;
+        } else if (arg == "--script" && value != nullptr) {
+            std::string error;
+            if (!ParseInputScript(value, &w->script, &error)) {
+                Refuse("the script: " + error);
+                return 1;
+            }
+            w->scripted = true;
+            ++i;
+        } else {
+            Refuse("a bad parameter: " + arg + (value != nullptr ? std::string(" ") + value : ""));
+            return 1;
+        }
+    }
+    if (w->script.seed) {
+        if (seed && *seed != *w->script.seed) {
+            Refuse("seed " + std::to_string(*seed) + " disagrees with the script's seed " +
+                   std::to_string(*w->script.seed));
+            return 1;
+        }
+        seed = w->script.seed;
+    }
+
+    w->system = platform::CreateWebSystem();
+    if (w->scripted) w->system->SetScriptedInput(FrameInput{});
+    const uint32_t arenaSeed = seed ? *seed : static_cast<uint32_t>(w->system->CalendarTime());
+    w->world = std::make_unique<World>(w->system.get());
+    if (!StartGame(*w->world, arenaSeed)) {
+        // The system's error is already one line of its own.
+        const std::string& error = w->system->Error();
+        platform::ShowGameOver("The game cannot start: " +
+                               (error.empty() ? std::string("start-up failed") : error));
+        return 1;
+    }
+    std::fprintf(stderr, "velmarond: arena seed %u\n", arenaSeed);
+    platform::ShowSeed(arenaSeed);
+    platform::RunAnimationFrames(OnAnimationFrame);
+    return 0;
+}

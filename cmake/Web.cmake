@@ -1,0 +1,81 @@
+# The web build (preset `web`, Emscripten): the same game libraries as the
+# native build, the browser's platform in place of SDL's, and the page in
+# build/web/: index.html, page.js, velmarond.js, velmarond.wasm. Included by
+# CMakeLists.txt before anything native is looked for.
+
+# The layers are checked as in the native build.
+file(GLOB_RECURSE LAYERED_SOURCES CONFIGURE_DEPENDS
+  core/*.h platform/*.h platform/*.cpp data/*.h data/*.cpp sound/*.h sound/*.cpp render/*.h render/*.cpp
+  entities/*.h entities/*.cpp arena/*.h arena/*.cpp flow/*.h flow/*.cpp player/*.h player/*.cpp
+  record/*.h record/*.cpp app/*.h app/*.cpp)
+set(LAYERS_STAMP ${CMAKE_BINARY_DIR}/layers.ok)
+add_custom_command(OUTPUT ${LAYERS_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTAMP=${LAYERS_STAMP}
+          -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+  DEPENDS ${LAYERED_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+  COMMENT "Checking the layers of the game's folders")
+add_custom_target(check_layers ALL DEPENDS ${LAYERS_STAMP})
+
+# The ten sounds: WebAssembly objects take no .incbin, so the same table is a
+# generated C++ file of arrays, compiled into the module as the native build
+# links its assembler file into the executable.
+file(GLOB VELMAROND_WAVES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.wav)
+set(EMBED_CPP ${CMAKE_BINARY_DIR}/embedded_resources.cpp)
+add_custom_command(OUTPUT ${EMBED_CPP}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${EMBED_CPP} "-DWAVES=${VELMAROND_WAVES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
+  DEPENDS ${VELMAROND_WAVES} ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
+  COMMENT "Embedding the sounds" VERBATIM)
+
+# The platform without SDL, libpng or the desktop's OpenGL: the browser's
+# system, WebGL 2 through the same executor, the mixer.
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
+list(REMOVE_ITEM PLATFORM_SOURCES
+  ${CMAKE_SOURCE_DIR}/platform/sdl_system.cpp
+  ${CMAKE_SOURCE_DIR}/platform/sdl_audio.cpp
+  ${CMAKE_SOURCE_DIR}/platform/offscreen_gl.cpp
+  ${CMAKE_SOURCE_DIR}/platform/png_image.cpp)
+add_library(velmarond_platform STATIC ${PLATFORM_SOURCES} ${EMBED_CPP})
+target_include_directories(velmarond_platform PUBLIC ${CMAKE_SOURCE_DIR})
+
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
+  app/*.cpp render/*.cpp arena/*.cpp entities/*.cpp flow/*.cpp player/*.cpp sound/*.cpp data/*.cpp
+  record/*.cpp)
+list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/web_main.cpp)
+add_library(velmarond_game STATIC ${GAME_SOURCES})
+target_compile_definitions(velmarond_game PRIVATE VELMAROND_VERSION="${PROJECT_VERSION}")
+target_include_directories(velmarond_game PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(velmarond_game PUBLIC velmarond_platform)
+add_dependencies(velmarond_game check_layers)
+
+# The page goes to build/web/ of the source tree, the folder scripts/web serves.
+set(VELMAROND_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the page is written")
+set(WEB_OUT ${VELMAROND_WEB_OUT})
+add_executable(velmarond app/web_main.cpp)
+target_link_libraries(velmarond PRIVATE velmarond_game)
+set_target_properties(velmarond PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
+# WebGL 2 only; the memory grows with the game's buffers; main() returns and
+# the animation frames go on calling into the module.
+target_link_options(velmarond PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sMINIFY_HTML=0 -sEXPORTED_FUNCTIONS=_main,_velmarond_web_picture
+  "-sEXPORTED_RUNTIME_METHODS=ccall")
+
+# The page beside the module.
+foreach(file index.html page.js)
+  add_custom_command(TARGET velmarond POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUT}/${file})
+endforeach()
+
+# The harness under Node, not part of the page: the browser's arithmetic run
+# over long monkey games, for comparing its dumps with the native harness's
+# (`cmake --build --preset web --target velmarond-sim-node`, then
+# `node build/web-build/velmarond-sim-node.js --seed S --monkey M --frames N --dump F`).
+file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/sim/*.cpp)
+add_executable(velmarond-sim-node EXCLUDE_FROM_ALL ${SIM_SOURCES} tests/web/sim/node_stubs.cpp)
+target_link_libraries(velmarond-sim-node PRIVATE velmarond_game)
+set_target_properties(velmarond-sim-node PROPERTIES SUFFIX ".js")
+target_link_options(velmarond-sim-node PRIVATE
+  -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2
+  # Node's own fetch cannot read a file path: the module is read and compiled at once.
+  -sWASM_ASYNC_COMPILATION=0)

@@ -1,0 +1,126 @@
+// What the browser tests share: build/web/ served on 127.0.0.1 by a server
+// of their own, Debian's Chromium headless with WebGL 2 on SwiftShader, the
+// page's console dump collected, the native harness run beside it, and a
+// small PNG reader for the harness's screenshots.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+import puppeteer from "puppeteer-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, "../..");
+export const webDir = process.env.VELMAROND_WEB_DIR || path.join(root, "build/web");
+export const simPath = process.env.VELMAROND_SIM || path.join(root, "build/release/velmarond-sim");
+const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+
+export async function serve() {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const name = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
+    fs.readFile(path.join(webDir, name), (err, data) => {
+      if (err) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, base: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export async function launch() {
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--window-size=1000,800"];
+  // Chromium's sandbox refuses to start as root; as anyone else it stays on.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: chromium, headless: true, args });
+}
+
+// Opens the page with `query`, collecting the console: the dump's lines
+// (the log lines that are JSON objects) and everything else.
+export async function open(browser, base, query) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 800 });
+  const dump = [];
+  const other = [];
+  page.on("console", (m) => {
+    const text = m.text();
+    if (m.type() === "log" && text.startsWith("{")) dump.push(text + "\n");
+    else other.push(`${m.type()}: ${text}`);
+  });
+  page.on("pageerror", (e) => other.push(`pageerror: ${e}`));
+  await page.goto(base + "?" + new URLSearchParams(query).toString());
+  return { page, dump, other };
+}
+
+export async function waitEnded(page, timeout = 120000) {
+  await page.waitForFunction(() => document.body.dataset.state === "ended", { timeout });
+}
+
+export function sim(args) {
+  return execFileSync(simPath, args, { maxBuffer: 1 << 30 });
+}
+
+// 8-bit RGBA or RGB PNG, not interlaced: what the harness writes.
+export function readPng(file) {
+  const buf = fs.readFileSync(file);
+  let pos = 8;
+  let width = 0, height = 0, colourType = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const type = buf.toString("latin1", pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[12] !== 0) throw new Error("unsupported PNG");
+      colourType = data[9];
+    } else if (type === "IDAT") {
+      idat.push(data);
+    }
+    pos += 12 + len;
+  }
+  const channels = colourType === 6 ? 4 : colourType === 2 ? 3 : 0;
+  if (!channels) throw new Error("unsupported PNG colour type " + colourType);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = prev[i];
+      const c = i >= channels ? prev[i - channels] : 0;
+      let p;
+      switch (filter) {
+        case 0: p = 0; break;
+        case 1: p = a; break;
+        case 2: p = b; break;
+        case 3: p = (a + b) >> 1; break;
+        case 4: {
+          const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+          p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: throw new Error("bad PNG filter " + filter);
+      }
+      line[i] = (line[i] + p) & 255;
+    }
+    for (let x = 0; x < width; ++x) {
+      for (let k = 0; k < 3; ++k) out[(y * width + x) * 4 + k] = line[x * channels + k];
+      out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
+    }
+    prev = line;
+  }
+  return { width, height, rgba: out };
+}

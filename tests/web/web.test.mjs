@@ -1,0 +1,142 @@
+// The page in headless Chromium: the same frames as the native harness byte
+// for byte, the same picture within a small share of pixels, and the game
+// played with a real keyboard and mouse.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { launch, open, readPng, serve, sim, waitEnded } from "./harness.mjs";
+
+let browser, served, tmp;
+
+before(async () => {
+  served = await serve();
+  browser = await launch();
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "velmarond-web-"));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (served) served.server.close();
+  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+function writeScript(name, text) {
+  const file = path.join(tmp, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+function lines(file) {
+  return fs.readFileSync(file, "utf8").split(/(?<=\n)/);
+}
+
+// A script that walks, turns and fires: after the descent the player stands
+// by the guide and walks on turning right; once the pellets are out it is
+// put on one (and so carries it), turns left looking down, fires, and backs
+// away sideways.
+function walkTurnFire(seed) {
+  const opening = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
+  const probe = path.join(tmp, `probe-${seed}.jsonl`);
+  sim(["--seed", String(seed), "--input", writeScript(`opening-${seed}.txt`, opening),
+       "--frames", "420", "--dump", probe]);
+  const last = JSON.parse(lines(probe).at(-1));
+  const pellet = last.pellets.find((p) => p.state === 0);
+  assert.ok(pellet, "a pellet lies on the ground by frame 420");
+  return opening +
+    `421 place=${pellet.x},${pellet.z}\n` +
+    "422-440 mouse=-8,2\n441 lbutton mouse=-8,2\n442-470 down d\n";
+}
+
+describe("the page runs the harness's frames", () => {
+  for (const seed of [4242, 777]) {
+    test(`seed ${seed}: the console dump equals velmarond-sim --dump byte for byte`, async () => {
+      const script = walkTurnFire(seed);
+      const file = writeScript(`script-${seed}.txt`, script);
+      const native = path.join(tmp, `native-${seed}.jsonl`);
+      sim(["--seed", String(seed), "--input", file, "--frames", "470", "--dump", native]);
+      const expected = lines(native);
+      // The script really walks, turns and fires.
+      const frames = expected.map((l) => JSON.parse(l));
+      assert.ok(frames.some((f) => f.pellets.some((p) => p.state === -1)), "a pellet is fired");
+      assert.notEqual(frames[469].player.yaw, frames[300].player.yaw);
+
+      const { page, dump, other } = await open(browser, served.base,
+        { seed: String(seed), script, frames: "470", dump: "1" });
+      await waitEnded(page);
+      assert.equal(await page.$eval("#seed", (e) => e.textContent), `arena seed ${seed}`);
+      await page.close();
+      assert.equal(dump.length, expected.length, other.join("\n"));
+      for (let i = 0; i < expected.length; ++i)
+        assert.equal(dump[i], expected[i], `frame ${i + 1} differs`);
+    });
+  }
+});
+
+test("the canvas shows the harness's picture of the same frame", async () => {
+  const seed = 4242, frame = 330;  // the terrain, walls and the welcome line
+  const script = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
+  const png = path.join(tmp, "native.png");
+  sim(["--seed", String(seed), "--input", writeScript("picture.txt", script),
+       "--frames", String(frame), "--screenshot", `${frame}:${png}`]);
+  const native = readPng(png);
+
+  const { page } = await open(browser, served.base, { seed: String(seed), script, frames: String(frame) });
+  await waitEnded(page);
+  const web = Buffer.from(await page.evaluate(() => {
+    const at = Module._velmarond_web_picture();
+    return at ? Array.from(Module.HEAPU8.subarray(at, at + 800 * 600 * 4)) : [];
+  }));
+  await page.close();
+  assert.equal(web.length, 800 * 600 * 4);
+  assert.equal(native.width, 800);
+  let differing = 0, lit = 0;
+  for (let i = 0; i < web.length; i += 4) {
+    let most = 0;
+    for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(web[i + k] - native.rgba[i + k]));
+    if (most > 24) ++differing;
+    if (native.rgba[i] + native.rgba[i + 1] + native.rgba[i + 2] > 30) ++lit;
+  }
+  const share = differing / (800 * 600);
+  console.log(`picture: ${(share * 100).toFixed(3)} % of pixels differ by more than 24 levels`);
+  assert.ok(lit > 800 * 600 / 10, "the frame shows the arena");  // not two black pictures
+  assert.ok(share < 0.02, `${(share * 100).toFixed(2)} % of the pixels differ`);
+});
+
+test("a player's keys, mouse and Escape reach the game", async () => {
+  const { page, dump, other } = await open(browser, served.base, { seed: "4242", dump: "1" });
+  const state = () => JSON.parse(dump.at(-1));
+  // The descent takes its 300 frames whatever the player does.
+  await page.waitForFunction(() => document.body.dataset.state === "running");
+  const frameAfter = async (n) => {
+    const target = dump.length + n;
+    while (dump.length < target) await new Promise((r) => setTimeout(r, 50));
+  };
+  await frameAfter(310);
+  assert.ok(state().gameState >= 1, other.join("\n"));
+
+  await page.click("#canvas");  // takes the pointer lock
+  assert.equal(await page.evaluate(() => document.pointerLockElement?.id), "canvas");
+
+  const before = state().player;
+  await page.keyboard.down("w");
+  await frameAfter(20);
+  await page.keyboard.up("w");
+  const walked = state().player;
+  assert.ok(Math.hypot(walked.x - before.x, walked.z - before.z) > 0.5, "a held key walks");
+
+  await page.mouse.move(500, 400);
+  for (let i = 1; i <= 10; ++i) await page.mouse.move(500 + i * 20, 400);
+  await frameAfter(5);
+  assert.notEqual(state().player.yaw, walked.yaw, "the mouse turns");
+
+  await page.keyboard.press("Escape");
+  await waitEnded(page, 10000);
+  const line = await page.$eval("#over", (e) => e.textContent);
+  assert.match(line, /Game over.*reload the page/);
+  const ended = dump.length;
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(dump.length, ended, "no frame runs after Escape");
+  await page.close();
+});

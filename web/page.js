@@ -1,0 +1,103 @@
+// The page around the game: its query as the game's arguments, the canvas
+// scaled to the window with 4:3 kept, the pointer lock and the sound started
+// by a click, the seed and the end of the game shown, and the game's sound
+// played through the Web Audio API.
+"use strict";
+
+(function () {
+  const canvas = document.getElementById("canvas");
+  const query = new URLSearchParams(location.search);
+  const args = [];
+  if (query.has("seed")) args.push("--seed", query.get("seed"));
+  if (query.has("script")) args.push("--script", query.get("script"));
+  if (query.has("frames")) args.push("--frames", query.get("frames"));
+  if (query.get("dump") === "1") args.push("--dump");
+  if (query.get("times") === "1") args.push("--times");
+
+  // As large as the window allows under the two lines of text, 4:3 kept.
+  function fit() {
+    const lines = document.getElementById("hint").offsetHeight * 2 + 16;
+    const scale = Math.max(0.1, Math.min(innerWidth / 800, (innerHeight - lines) / 600));
+    canvas.style.width = Math.floor(800 * scale) + "px";
+    canvas.style.height = Math.floor(600 * scale) + "px";
+  }
+  addEventListener("resize", fit);
+  fit();
+
+  // The game's sound: each frame's 24 ms of 16-bit stereo at 44100 Hz,
+  // queued and pulled by the audio thread's requests. Nothing is queued
+  // before the player's first click; what lags more than a quarter of a
+  // second behind is dropped, so the sound stays with the picture.
+  const rate = 44100;
+  let audio = null;
+  const queue = [];
+  let queued = 0;
+  let offset = 0;  // frames of queue[0] already played
+  function startAudio() {
+    if (audio) {
+      if (audio.state === "suspended") audio.resume();
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      audio = new Context({ sampleRate: rate });
+    } catch (e) {
+      audio = new Context();  // the browser resamples from the buffer's rate below
+    }
+    const node = audio.createScriptProcessor(2048, 0, 2);
+    node.onaudioprocess = function (e) {
+      const left = e.outputBuffer.getChannelData(0);
+      const right = e.outputBuffer.getChannelData(1);
+      for (let i = 0; i < left.length; ++i) {
+        if (queue.length === 0) {
+          left[i] = right[i] = 0;
+          continue;
+        }
+        const chunk = queue[0];
+        left[i] = chunk[offset * 2] / 32768;
+        right[i] = chunk[offset * 2 + 1] / 32768;
+        if (++offset * 2 >= chunk.length) {
+          queue.shift();
+          queued -= chunk.length / 2;
+          offset = 0;
+        }
+      }
+    };
+    node.connect(audio.destination);
+  }
+
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    showSeed: function (seed) {
+      document.getElementById("seed").textContent = "arena seed " + seed;
+      document.body.dataset.seed = String(seed);
+    },
+    showGameOver: function (line) {
+      const over = document.getElementById("over");
+      over.textContent = line;
+      over.hidden = false;
+      document.body.dataset.state = "ended";
+      if (document.pointerLockElement) document.exitPointerLock();
+    },
+    queueAudio: function (samples) {
+      if (!audio || audio.state !== "running" || audio.sampleRate !== rate) return;
+      queue.push(new Int16Array(samples));  // a copy: the module's memory is reused
+      queued += samples.length / 2;
+      while (queued > rate / 4 && queue.length > 1) {
+        queued -= queue.shift().length / 2;
+        offset = 0;
+      }
+    },
+    printErr: function (text) { console.warn(text); },
+    onRuntimeInitialized: function () { document.body.dataset.state = "running"; },
+  };
+
+  canvas.addEventListener("click", function () {
+    startAudio();
+    if (document.body.dataset.state !== "ended" && document.pointerLockElement !== canvas)
+      canvas.requestPointerLock();
+    canvas.focus();
+  });
+})();
