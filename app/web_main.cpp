@@ -6,7 +6,8 @@
 // script of the harness in place of the player), --frames N (stop after N
 // frames), --dump (each frame's line of the harness's --dump on the console),
 // --times (each frame waits for the renderer, and the frame costs are logged
-// at the end).
+// at the end), --live (once the script's last frame has run, the player's
+// keyboard and mouse take over: a scene set up, then played).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,7 @@ struct WebGame {
     FrameLoop loop;
     InputScript script;
     bool scripted = false, dump = false, times = false;
+    bool live = false;  // once the script is over, the player plays on
     int32_t frameLimit = 0;  // 0: until Escape
     double origin = -1.0;
     int64_t stepped = 0;  // frames the clock has handed out since origin
@@ -65,6 +67,10 @@ void Refuse(const std::string& what) {
 // loop has ended.
 bool StepFrame(WebGame& w) {
     Game& game = w.world->game;
+    if (w.scripted && w.live && game.frameCount >= w.script.lastFrame) {
+        w.scripted = false;
+        w.system->ClearScriptedInput();
+    }
     if (w.scripted) {
         const ScriptFrame in = InputForFrame(w.script, game.frameCount + 1);
         if (in.place && game.player) {
@@ -156,6 +162,8 @@ int main(int argc, char** argv) {
         uint64_t n = 0;
         if (arg == "--dump") {
             w->dump = true;
+        } else if (arg == "--live") {
+            w->live = true;
         } else if (arg == "--times") {
             w->times = true;
         } else if (arg == "--seed" && ParseCount(value, 0xFFFFFFFFu, &n)) {

@@ -1,9 +1,10 @@
 // The game's trigonometry, the same on every build. The C libraries differ in
 // the last bit of a float sine now and then (the desktop's and the browser's
 // disagree on about one float sine in a hundred), which is enough to move a
-// walk along a wall a little and a game apart after a while; a float result
-// taken from the double function and rounded once is the nearest float on
-// both. Double arguments go to the double functions as they are.
+// walk along a wall a little and a game apart after a while. A float result
+// taken from the double function and rounded once is, all but never, the
+// nearest float on both (long monkey games on both builds agree frame for
+// frame). Double arguments go to the double functions as they are.
 #pragma once
 
 #include <cmath>

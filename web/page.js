@@ -13,6 +13,7 @@
   if (query.has("frames")) args.push("--frames", query.get("frames"));
   if (query.get("dump") === "1") args.push("--dump");
   if (query.get("times") === "1") args.push("--times");
+  if (query.get("live") === "1") args.push("--live");
 
   // As large as the window allows under the two lines of text, 4:3 kept.
   function fit() {

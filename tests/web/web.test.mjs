@@ -104,6 +104,40 @@ test("the canvas shows the harness's picture of the same frame", async () => {
   assert.ok(share < 0.02, `${(share * 100).toFixed(2)} % of the pixels differ`);
 });
 
+// A scene set up by a script (the player by the guide, then on a pellet, so
+// that it carries one), then the player's own click: the pellet is fired.
+test("a player's click fires a carried pellet", async () => {
+  const opening = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
+  const probe = path.join(tmp, "probe-click.jsonl");
+  sim(["--seed", "4242", "--input", writeScript("opening-click.txt", opening), "--frames", "420",
+       "--dump", probe]);
+  const pellet = JSON.parse(lines(probe).at(-1)).pellets.find((p) => p.state === 0);
+  assert.ok(pellet, "a pellet lies on the ground by frame 420");
+  const script = opening + `421-430 place=${pellet.x},${pellet.z}\n`;
+  const { page, dump, other } = await open(browser, served.base,
+                                           { seed: "4242", dump: "1", live: "1", script });
+  const frameAfter = async (n) => {
+    const target = dump.length + n;
+    while (dump.length < target) await new Promise((r) => setTimeout(r, 50));
+  };
+  await frameAfter(440);
+  const carried = JSON.parse(dump.at(-1));
+  assert.ok(carried.player.pelletSlots.some((s) => s !== 0), "the scene gives a pellet: " + other.join("\n"));
+  const slot = carried.player.pelletSlots.findIndex((s) => s !== 0);
+  const number = carried.player.pelletSlots[slot];
+  await page.click("#canvas");  // takes the pointer lock: not a shot
+  await frameAfter(5);
+  assert.equal(JSON.parse(dump.at(-1)).player.pelletSlots[slot], number, "the click that takes the lock fires nothing");
+  await page.mouse.down();
+  await frameAfter(3);
+  await page.mouse.up();
+  await frameAfter(2);
+  const fired = dump.slice(-6).map((l) => JSON.parse(l));
+  assert.ok(fired.some((f) => f.player.pelletSlots[slot] === 0 && f.pellets[number - 1].state === -1),
+            "the click fires the carried pellet");
+  await page.close();
+});
+
 test("a player's keys, mouse and Escape reach the game", async () => {
   const { page, dump, other } = await open(browser, served.base, { seed: "4242", dump: "1" });
   const state = () => JSON.parse(dump.at(-1));
