@@ -1,6 +1,7 @@
 // The mixer on a real output: SDL's default audio device, stereo, 16-bit, at
 // the rate the device prefers. SDL's thread pulls the mix; the game never waits.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 
@@ -44,9 +45,41 @@ class SdlSoundDevice final : public MixerSoundDevice {
     std::unique_ptr<CallbackTarget> target_;
 };
 
+// ALSA's library prints every step of a failed open on standard error (eight
+// lines for a machine without a sound card) before SDL hands us its one-line
+// reason. SDL loads the library at run time, so the game loads the same copy
+// first and points its error reporting at nothing while the device is tried;
+// the game's own line says what went wrong.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa {
+  public:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+
+    QuietAlsa() {
+        library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) return;  // no ALSA: nothing of it can speak
+        set_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (set_ != nullptr) set_(SilentAlsaError);
+    }
+    // Back to ALSA's own reporting for whatever happens while the game plays.
+    ~QuietAlsa() {
+        if (set_ != nullptr) set_(nullptr);
+        if (library_ != nullptr) dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+  private:
+    void* library_ = nullptr;
+    SetHandler set_ = nullptr;
+};
+
 }  // namespace
 
 std::unique_ptr<SoundDevice> CreateSdlSoundDevice() {
+    const QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "velmarond: no sound: %s\n", SDL_GetError());
         return nullptr;

@@ -1,19 +1,30 @@
-// The system of the real game on SDL2: a borderless desktop-fullscreen window
-// that the 800 x 600 picture is scaled into, an OpenGL 3.3 core context, the
-// mouse in relative mode behind a virtual cursor, and a frame wait that sleeps
-// most of the time instead of spinning.
+// The system of the real game on SDL2: a borderless window over the whole
+// screen (or an ordinary resizable one, and Alt+Enter between the two) that the
+// 800 x 600 picture is scaled into, an OpenGL 3.3 core context, the mouse in
+// relative mode behind a virtual cursor, and a frame wait that sleeps most of
+// the time instead of spinning.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/gl_executor.h"
 #include "platform/pacing.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+
+// Last: it brings Xlib's headers and their macros.
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -33,6 +44,118 @@ constexpr KeyBinding kKeys[] = {
     {Key::Right, SDL_SCANCODE_RIGHT},   {Key::Down, SDL_SCANCODE_DOWN}, {Key::A, SDL_SCANCODE_A},
     {Key::D, SDL_SCANCODE_D},           {Key::S, SDL_SCANCODE_S},       {Key::W, SDL_SCANCODE_W},
 };
+
+// What the game asks of Xlib itself, from the copy SDL has loaded: an X server
+// that destroys the window (a window manager's kill, xdotool windowclose) makes
+// every later drawing into it fail with an X error, and Xlib's own handler
+// prints each error and exits with status 1. The handler below takes the errors
+// about the game's window as the window's end, which the game then handles as a
+// close; any other error goes on to the handler that was there before.
+namespace x11 {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IoErrorHandler = int (*)(Display*);
+
+struct Calls {
+    ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
+    IoErrorHandler (*setIoErrorHandler)(IoErrorHandler) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+};
+
+// Xlib's handlers take no context of their own; there is one game window.
+std::atomic<unsigned long> watched{0};
+std::atomic<bool> gone{false};
+ErrorHandler previous = nullptr;
+IoErrorHandler previousIo = nullptr;
+char displayName[256] = "";
+
+int OnError(Display* display, XErrorEvent* error) {
+    // A window or drawable that is not there, in the core protocol's words or
+    // an extension's (GLX says GLXBadDrawable, a code of its own above 127).
+    const bool aboutDrawable = error->error_code == BadDrawable ||
+                               error->error_code == BadWindow || error->error_code >= 128;
+    const unsigned long window = watched.load();
+    // Once the window is gone, whatever still names it, or what SDL found out
+    // about it, fails the same way as it is released.
+    if (aboutDrawable && window != 0 && (error->resourceid == window || gone.load())) {
+        gone = true;
+        return 0;
+    }
+    return previous != nullptr ? previous(display, error) : 0;
+}
+
+// The connection itself is lost (the X server ended, or a client killed the
+// game's connection): nothing can be released through it, so one line and out.
+[[noreturn]] void ConnectionLost() {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set()) {
+        char line[400];
+        const int n = std::snprintf(
+            line, sizeof line, "velmarond: the connection to the X display \"%s\" was lost\n",
+            displayName);
+        if (n > 0) (void)!write(2, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
+    }
+    _exit(1);
+}
+
+int OnIoError(Display*) { ConnectionLost(); }
+
+// Xlib hears of a lost connection only when it next reads or writes, and the
+// GL driver's own writes to a dead connection can loop for ever (Mesa's EGL
+// cuts its picture into requests of the connection's maximum length, which a
+// dead connection gives as 0). So a thread watches the connection for its
+// end, whatever the game is doing, until told to stop through `stop`.
+void WatchConnection(int connection, int stop) {
+    pollfd fds[2] = {{connection, POLLRDHUP, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) continue;  // a signal
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) ConnectionLost();
+    }
+}
+
+// The raw X messages come to the game only through this filter, which looks
+// for the window's destruction and keeps them all off SDL's queue: each event
+// there would cost the frame loop a pass.
+int FilterEvent(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) return 1;
+    const SDL_SysWMmsg* msg = event->syswm.msg;
+    if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 &&
+        msg->msg.x11.event.type == DestroyNotify &&
+        msg->msg.x11.event.xdestroywindow.window == watched.load())
+        gone = true;
+    return 0;
+}
+
+}  // namespace x11
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMAROND_KEEP_LIBRARIES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMAROND_KEEP_LIBRARIES 1
+#endif
+#endif
+
+// In the AddressSanitizer build only: the libraries that SDL and the GL driver
+// loaded at run time stay loaded to the end, so that LeakSanitizer can name
+// them when it reports what they keep at exit (the tests' suppressions name
+// those libraries; a library unloaded before the check shows as "unknown" and
+// could only be ignored wholesale).
+void KeepLoadedLibraries() {
+#ifdef VELMAROND_KEEP_LIBRARIES
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 class SdlSystem : public System {
   public:
@@ -79,6 +202,9 @@ class SdlSystem : public System {
         captured_ = on;
     }
     void Close();
+    void WatchX11Window();
+    void UnwatchX11Window();
+    void SetFullscreen(bool on);
     // Closing the window brings SDL's close request and then its quit: the
     // game is told once, as the window is destroyed only once.
     EventKind Destroy() {
@@ -95,6 +221,14 @@ class SdlSystem : public System {
     bool videoStarted_ = false;
     bool captured_ = false;
     bool destroyed_ = false;
+    bool fullscreen_ = false;
+    // The size an ordinary window goes back to when it leaves fullscreen.
+    int windowedWidth_ = FRAME_WIDTH, windowedHeight_ = FRAME_HEIGHT;
+    x11::Calls x11_;
+    Display* x11Display_ = nullptr;
+    bool x11Watching_ = false;
+    std::thread connectionWatch_;
+    int stopWatch_[2] = {-1, -1};  // a pipe: written to stop the watch
     int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
     int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
 };
@@ -102,15 +236,38 @@ class SdlSystem : public System {
 bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     // Without a display SDL would probe every driver (and the Wayland client
     // library prints its own complaints) before settling on an invisible one.
-    const auto set = [](const char* name) {
+    const auto value = [](const char* name) {
         const char* v = std::getenv(name);
-        return v != nullptr && v[0] != '\0';
+        return std::string(v != nullptr ? v : "");
     };
+    const std::string xDisplay = value("DISPLAY"), waylandDisplay = value("WAYLAND_DISPLAY");
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, or SDL_VIDEODRIVER
-    if ((asked == nullptr || asked[0] == '\0') && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+    const bool driverAsked = asked != nullptr && asked[0] != '\0';
+    if (!driverAsked && xDisplay.empty() && waylandDisplay.empty())
         return Fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The display the environment names is tried by its own driver only: on a
+    // failure SDL would go on through the others, down to an invisible one.
+    std::string only;
+    if (!driverAsked && !xDisplay.empty() && waylandDisplay.empty()) only = "x11";
+    if (!driverAsked && xDisplay.empty() && !waylandDisplay.empty()) only = "wayland";
+    // The Wayland client library would print its own line for this.
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (only == "wayland" && waylandDisplay[0] != '/' && (runtimeDir == nullptr || runtimeDir[0] == '\0'))
+        return Fail("no display: the Wayland display \"" + waylandDisplay +
+                    "\" cannot be opened without XDG_RUNTIME_DIR");
+    if (!only.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, only.c_str());
+    // OpenGL through EGL on X11 as well, not GLX: Mesa's software GLX reads a
+    // destroyed window's size from values it never set, and draws out of
+    // bounds with them (a crash under AddressSanitizer), where its EGL takes
+    // the size as empty. It also costs about a tenth less processor time.
+    // SDL_VIDEO_X11_FORCE_EGL=0 in the environment still chooses GLX.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (only == "x11") return Fail("no display: the X display \"" + xDisplay + "\" cannot be opened");
+        if (only == "wayland")
+            return Fail("no display: the Wayland display \"" + waylandDisplay + "\" cannot be opened");
         return Fail(std::string("no display: ") + SDL_GetError());
+    }
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string driverName = driver != nullptr ? driver : "";
@@ -132,13 +289,27 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
     // Desktop fullscreen instead of a display-mode change: nothing is left
-    // switched if the game dies.
+    // switched if the game dies. The window is made the screen's size and put
+    // at its corner as well, since without a window manager nobody else
+    // would: the fullscreen request alone leaves it at the size it was given.
     width_ = width;
     height_ = height;
-    window_ = SDL_CreateWindow(title, 0, 0, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS |
-                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
+    windowedWidth_ = windowOptions_.width;
+    windowedHeight_ = windowOptions_.height;
+    fullscreen_ = !windowOptions_.windowed;
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    if (fullscreen_) {
+        SDL_Rect screen{0, 0, width, height};
+        SDL_GetDisplayBounds(0, &screen);
+        window_ = SDL_CreateWindow(
+            title, screen.x, screen.y, screen.w, screen.h,
+            flags | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   windowedWidth_, windowedHeight_, flags);
+    }
     if (window_ == nullptr) return Fail(std::string("no display: ") + SDL_GetError());
+    WatchX11Window();
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr) return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
@@ -156,6 +327,81 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     return true;
 }
 
+void SdlSystem::WatchX11Window() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    x11_.setErrorHandler =
+        reinterpret_cast<decltype(x11_.setErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+    x11_.setIoErrorHandler =
+        reinterpret_cast<decltype(x11_.setIoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    x11_.sync = reinterpret_cast<decltype(x11_.sync)>(dlsym(xlib, "XSync"));
+    // SDL keeps the library loaded while its video runs.
+    dlclose(xlib);
+    if (x11_.setErrorHandler == nullptr || x11_.setIoErrorHandler == nullptr || x11_.sync == nullptr)
+        return;
+    x11Display_ = info.info.x11.display;
+    const char* name = std::getenv("DISPLAY");
+    std::snprintf(x11::displayName, sizeof x11::displayName, "%s", name != nullptr ? name : "");
+    x11::gone = false;
+    x11::watched = info.info.x11.window;
+    x11::previous = x11_.setErrorHandler(x11::OnError);
+    x11::previousIo = x11_.setIoErrorHandler(x11::OnIoError);
+    SDL_SetEventFilter(x11::FilterEvent, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (pipe(stopWatch_) == 0)
+        connectionWatch_ = std::thread(x11::WatchConnection, ConnectionNumber(x11Display_),
+                                       stopWatch_[0]);
+    x11Watching_ = true;
+}
+
+// After the window is destroyed: what that still sends about it is answered
+// while the game's handler listens, and then Xlib's handlers are as they were.
+void SdlSystem::UnwatchX11Window() {
+    if (!x11Watching_) return;
+    x11_.sync(x11Display_, False);
+    // Stopped before the connection is closed, which it would take for lost.
+    if (connectionWatch_.joinable()) {
+        (void)!write(stopWatch_[1], "", 1);
+        connectionWatch_.join();
+    }
+    for (int& fd : stopWatch_) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    SDL_SetEventFilter(nullptr, nullptr);
+    x11_.setErrorHandler(x11::previous);
+    x11_.setIoErrorHandler(x11::previousIo);
+    x11::watched = 0;
+    x11Watching_ = false;
+}
+
+void SdlSystem::SetFullscreen(bool on) {
+    if (window_ == nullptr || on == fullscreen_) return;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (on) {
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+        SDL_Rect screen{0, 0, windowedWidth_, windowedHeight_};
+        SDL_GetDisplayBounds(display, &screen);
+        // The window covers the screen by itself first, for a desktop without
+        // a window manager; the fullscreen request tells one that is there.
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+    fullscreen_ = on;
+}
+
 void SdlSystem::ShowMainWindow() {
     if (window_ == nullptr) return;
     SDL_ShowWindow(window_);
@@ -165,9 +411,24 @@ void SdlSystem::ShowMainWindow() {
 
 bool SdlSystem::PeekEvent(Event* event) {
     SDL_Event e;
-    if (SDL_PollEvent(&e) == 0) return false;
+    const bool got = SDL_PollEvent(&e) != 0;
+    // A window the X server destroyed is closed, as if by its close button,
+    // and before the next frame is drawn into it.
+    if (x11::gone.load() && !destroyed_) {
+        event->kind = Destroy();
+        return true;
+    }
+    if (!got) return false;
     event->kind = EventKind::Other;
     switch (e.type) {
+        case SDL_KEYDOWN:
+            // Alt+Enter switches between the window and the whole screen; the
+            // game itself reads neither key.
+            if ((e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                 e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                (e.key.keysym.mod & KMOD_ALT) != 0 && e.key.repeat == 0)
+                SetFullscreen(!fullscreen_);
+            break;
         case SDL_QUIT:
             event->kind = Destroy();
             break;
@@ -209,11 +470,14 @@ FrameInput SdlSystem::ReadFrameInput() {
 }
 
 void SdlSystem::Close() {
+    // Before SDL unloads the GL library with the last window.
+    if (videoStarted_) KeepLoadedLibraries();
     executor_.reset();  // while its context is still current
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    UnwatchX11Window();
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }

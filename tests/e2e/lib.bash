@@ -1,12 +1,21 @@
-# Shared by the end-to-end scripts: a private Xvfb display and small waits.
+# Shared by the end-to-end scripts: a private Xvfb display (with a window
+# manager when asked), the game on it, small waits and what a screenshot shows.
 # Not a test itself (no ".sh" test name matches lib).
 set -euo pipefail
 
+# A scratch folder for the script, and everything it started stopped at exit.
+setup_out() {
+  [ -n "${out:-}" ] && return 0
+  out=$(mktemp -d)
+  trap 'stop_display; rm -rf "$out"' EXIT
+}
+
+# Starts Xvfb with a screen of $1 (default 1024x768) on a free display number.
 start_xvfb() {
-  local n
+  local size=${1:-1024x768} n
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
       XVFB_PID=$!
       export DISPLAY=":$n"
       for _ in $(seq 1 100); do
@@ -14,29 +23,57 @@ start_xvfb() {
         sleep 0.05
       done
       kill "$XVFB_PID" 2>/dev/null || true
+      wait "$XVFB_PID" 2>/dev/null || true
     fi
   done
   echo "could not start Xvfb" >&2
   return 1
 }
 
-# Starts the game ($1) on a private Xvfb with silent sound, its standard error
-# in $out/stderr; sets PID and WINDOW once its window is mapped. Cleans up at exit.
+# Starts a small window manager on the display and waits until it has
+# announced itself on the root window.
+start_wm() {
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  echo "the window manager did not start" >&2
+  return 1
+}
+
+# Stops the game, the window manager and Xvfb, and waits for each, so that the
+# next start can take the same display number.
+stop_display() {
+  local p
+  for p in "${PID:-}" "${WM_PID:-}" "${XVFB_PID:-}"; do
+    [ -n "$p" ] || continue
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  PID="" WM_PID="" XVFB_PID=""
+}
+stop_xvfb() { stop_display; }
+
+# Starts the game ($1, then its options) on the display, with the environment
+# in GAME_ENV (by default silent sound), its standard error in $out/stderr;
+# starts Xvfb first if none runs. Sets PID and WINDOW once its window is mapped.
 start_game() {
-  out=$(mktemp -d)
-  trap 'stop_xvfb; rm -rf "$out"' EXIT
-  start_xvfb
-  SDL_AUDIODRIVER=dummy "$1" 2>"$out/stderr" &
+  local game=$1
+  shift
+  setup_out
+  [ -n "${XVFB_PID:-}" ] || start_xvfb
+  [ -n "${GAME_ENV+set}" ] || GAME_ENV=(SDL_AUDIODRIVER=dummy)
+  env "${GAME_ENV[@]}" "$game" "$@" 2>"$out/stderr" &
   PID=$!
   WINDOW=$(wait_window)
 }
 
-stop_xvfb() { kill "${XVFB_PID:-0}" 2>/dev/null || true; }
-
 # Waits until a window named Velmarond is mapped; prints its id.
 wait_window() {
   local id=""
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 400); do
     id=$(xdotool search --onlyvisible --name '^Velmarond$' 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
@@ -52,6 +89,7 @@ wait_exit() {
   for i in $(seq 1 $((limit * 20))); do
     if ! kill -0 "$pid" 2>/dev/null; then
       set +e; wait "$pid"; RC=$?; set -e
+      [ "$pid" = "${PID:-}" ] && PID=""
       return 0
     fi
     sleep 0.05
@@ -62,4 +100,110 @@ wait_exit() {
 
 hold_escape() {
   xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
+}
+
+# Holds Escape until the game ($PID) ends, within $1 seconds; sets RC. One
+# hold can fall between the frames of a game that is slow to start.
+quit_game() {
+  local limit=${1:-30} i
+  for i in $(seq 1 "$limit"); do
+    kill -0 "$PID" 2>/dev/null || break
+    xdotool keydown Escape; sleep 0.5; xdotool keyup Escape; sleep 0.5
+  done
+  wait_exit "$PID" 10
+}
+
+# Lines of the game's standard error that are not its own ("velmarond: ...").
+foreign_lines() { grep -v '^velmarond: ' "$1" || true; }
+
+# The whole screen as a PNG.
+screenshot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# The window's place and size on the screen, its client area without the
+# window manager's frame: "X Y W H".
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Where the 800 x 600 picture lands in an area of $1 x $2: the largest 4:3
+# rectangle that fits, centred: "X Y W H".
+letterbox() {
+  local w=$1 h=$2 ow oh
+  if [ $((w * 600)) -ge $((h * 800)) ]; then oh=$h; ow=$((h * 800 / 600))
+  else ow=$w; oh=$((w * 600 / 800)); fi
+  echo $(((w - ow) / 2)) $(((h - oh) / 2)) "$ow" "$oh"
+}
+
+# The bounding box of the pixels that are not black in $1 (an image), or in
+# its part $2 ("WxH+X+Y") when given: "X Y W H" relative to that part, or
+# "none" if all of it is black. A pixel counts when any channel is above 3%.
+bright_box() {
+  local crop=() box
+  [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+  # The black border makes every corner black, which is what the box is
+  # measured against.
+  box=$(convert "$1" "${crop[@]}" -alpha off -separate -evaluate-sequence max -threshold 3% \
+        -bordercolor black -border 1 -format '%@' info:)
+  case "$box" in
+    0x0*|"") echo none ;;
+    *) echo "$box" | awk -F'[x+]' '{print $3 - 1, $4 - 1, $1, $2}' ;;
+  esac
+}
+
+# The reference picture: with seed 5 the player stands facing a wall once the
+# descent is over, and the picture stays still. Rendered by the harness ($1);
+# sets REF_BOX, the bright box of that picture in its 800 x 600.
+make_reference() {
+  setup_out
+  # The harness is only the ruler here; in the sanitizer build its GL driver,
+  # unloaded before the leak check, would be reported as unnamed leaks.
+  ASAN_OPTIONS=detect_leaks=0 \
+    "$1" --seed 5 --frames 401 --render gl --screenshot "400:$out/reference.png" >/dev/null
+  REF_BOX=$(bright_box "$out/reference.png")
+  read -r rx ry rw rh <<<"$REF_BOX"
+  # The checks below find the picture's left, right and bottom edges from this
+  # picture's own: it must reach them.
+  if [ "$rx" != 0 ] || [ "$rw" != 800 ] || [ $((ry + rh)) != 600 ]; then
+    echo "the reference picture does not reach the sides and the bottom: $REF_BOX" >&2
+    return 1
+  fi
+}
+
+# Waits until the reference picture shows letterboxed in the area "X Y W H"
+# of the screen (a window's, or the whole screen): its bright box where the
+# reference's lands when scaled into that area's letterbox, within 3 pixels
+# each way and one more for each 600 of the picture's height (a line scaled up
+# spreads over more pixels). Polls for up to $2 seconds (the descent comes first). Prints what
+# it saw; fails if the picture never got there.
+wait_picture_in() {
+  local area=$1 limit=${2:-90} ax ay aw ah lx ly lw lh rx ry rw rh want seen="" start=$SECONDS
+  read -r ax ay aw ah <<<"$area"
+  read -r lx ly lw lh < <(letterbox "$aw" "$ah")
+  read -r rx ry rw rh <<<"$REF_BOX"
+  want="$((lx + rx * lw / 800)) $((ly + ry * lh / 600)) $((rw * lw / 800)) $((rh * lh / 600))"
+  while :; do
+    screenshot "$out/screen.png"
+    seen=$(bright_box "$out/screen.png" "${aw}x${ah}+${ax}+${ay}")
+    if [ "$seen" != none ] && close_boxes "$seen" "$want" $((3 + lh / 600)); then
+      echo "area $area: picture at $seen (want $want)"
+      return 0
+    fi
+    [ $((SECONDS - start)) -ge "$limit" ] && break
+    sleep 0.5
+  done
+  echo "area $area: picture at $seen, want $want" >&2
+  # E2E_KEEP=FILE keeps the last screenshot of a failure for a look.
+  if [ -n "${E2E_KEEP:-}" ]; then cp "$out/screen.png" "$E2E_KEEP"; fi
+  return 1
+}
+
+# True when the boxes "X Y W H" $1 and $2 differ by at most $3 in each number.
+close_boxes() {
+  local a b i
+  read -r -a a <<<"$1"
+  read -r -a b <<<"$2"
+  for i in 0 1 2 3; do
+    [ $((a[i] - b[i])) -le "$3" ] && [ $((b[i] - a[i])) -le "$3" ] || return 1
+  done
 }

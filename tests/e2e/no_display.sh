@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# With no display the game says so in one line and exits 1: it never falls
-# back to a window nobody can see.
+# Without a display the game can use, it says so in one line of its own and
+# exits 1, naming the display it could not open: it never falls back to a
+# window nobody can see, and no library's own complaints come before.
 set -uo pipefail
 game=$1
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$game" 2>"$err" >/dev/null
-rc=$?
-echo "exit status: $rc; stderr:"; cat "$err"
-[ "$rc" = 1 ] || exit 1
-[ "$(wc -l <"$err")" -eq 1 ] || { echo "expected exactly one line"; exit 1; }
-# Even when SDL is told to use an invisible driver, the game refuses it.
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$game" 2>"$err" >/dev/null
-rc=$?
-echo "offscreen driver: exit status: $rc; stderr:"; cat "$err"
-[ "$rc" = 1 ] && [ "$(wc -l <"$err")" -eq 1 ]
+bad=0
+# The environment of each run (what `env` takes), and what its one line holds.
+rows=("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER        | neither DISPLAY nor WAYLAND_DISPLAY"
+      "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen | video driver is \"offscreen\""
+      "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:199      | the X display \":199\" cannot be opened"
+      "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=nowhere   | the X display \"nowhere\" cannot be opened"
+      "-u DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-9 | the Wayland display \"wayland-9\" cannot be opened"
+      "-u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=/nonexistent WAYLAND_DISPLAY=wayland-9 | the Wayland display \"wayland-9\" cannot be opened")
+for row in "${rows[@]}"; do
+  IFS='|' read -r how want <<<"$row"
+  read -r -a envargs <<<"$how"
+  want=$(sed 's/^ *//; s/ *$//' <<<"$want")
+  env "${envargs[@]}" SDL_AUDIODRIVER=dummy "$game" 2>"$err" >/dev/null
+  rc=$?
+  lines=$(wc -l <"$err")
+  if [ "$rc" = 1 ] && [ "$lines" = 1 ] && grep -q "^velmarond: no display: .*$want" "$err"; then
+    echo "ok: ${envargs[*]}"
+  else
+    echo "FAILED: ${envargs[*]}: exit status $rc, $lines lines, want one holding '$want':"
+    cat "$err"
+    bad=1
+  fi
+done
+exit $bad
