@@ -40,6 +40,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     s.ResetStateCache();
     s.PlanLineOffsets(frame);
+    s.PlanOutlines(frame);
 
     for (const Command& c : frame.commands) {
         if (c.kind == CommandKind::Draw) {

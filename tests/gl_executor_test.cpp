@@ -374,6 +374,14 @@ int Count(const Picture& p, Rgb colour) {
     return n;
 }
 
+// Pixels that are `from` in a and `to` in b.
+int Changed(const Picture& a, const Picture& b, Rgb from, Rgb to) {
+    int n = 0;
+    for (int y = 0; y < FRAME_HEIGHT; ++y)
+        for (int x = 0; x < FRAME_WIDTH; ++x) n += a.At(x, y) == from && b.At(x, y) == to;
+    return n;
+}
+
 int Differing(const Picture& a, const Picture& b) {
     int n = 0;
     for (int y = 0; y < FRAME_HEIGHT; ++y)
@@ -546,15 +554,23 @@ TEST_F(GroundTest, LargeMeshPartlyBehindTheEyeDrawsAsItsPieces) {
             ASSERT_GT(Count(pieces, 0x400080), 20000);
             EXPECT_EQ(Differing(whole, pieces), 0);
 
-            // Lines a few pixels long near the eye fall on either side of
-            // their faces' depth drawn once or twice: only the fine ground is
-            // compared line for line.
+            // The whole mesh and its wireframe go out in one pass, its lines
+            // at its faces' own depth; the pieces' lines are nudged towards
+            // the eye by their faces' depth slope, and at a grazing angle
+            // some show over the crest of a nearer hill. So the whole draw's
+            // lines are the pieces' but for those, give or take a pixel
+            // where the two round apart. Lines a few pixels long near the eye
+            // fall on either side of their faces' depth: only the fine
+            // ground is compared line for line.
             if (spacing > 2.0f) continue;
             const Picture wholeLines = Frame(1, cull, true);
             const Picture pieceLines = Frame(8, cull, true);
             const int lit = Count(pieceLines, 0x7D7D7D);
             ASSERT_GT(lit, 2000);
-            EXPECT_LT(Differing(wholeLines, pieceLines), lit / 100);
+            const int gained = Changed(pieceLines, wholeLines, 0x2F2F17, 0x7D7D7D);
+            const int lost = Changed(pieceLines, wholeLines, 0x7D7D7D, 0x2F2F17);
+            EXPECT_LT(gained, lit / 100);
+            EXPECT_LT(lost, lit / 20);
         }
     }
 }
