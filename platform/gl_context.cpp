@@ -175,6 +175,7 @@ GlExecutor::Impl::~Impl() {
     glDeleteBuffers(1, &faceVbo);
     glDeleteBuffers(1, &faceIndexBuffer);
     for (EdgeList& e : edgeLists) glDeleteBuffers(1, &e.faceBuffer);
+    for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
     glDeleteProgram(program);
     glDeleteProgram(face.program);
     glDeleteProgram(exactFace.program);

@@ -172,12 +172,27 @@ struct GlExecutor::Impl {
     };
     std::vector<Side> lineSides;
     std::vector<uint64_t> matrixKeys;
+    struct Candidate {
+        uint64_t buffer, version, transform;
+        uint32_t index, start, count, stride, colour, epoch, unsafe, unsafeAfter;
+        uint8_t kind, pad[7];
+    };
+    std::vector<Candidate> candidates, previousCandidates;
+    uint32_t plannedDraws = kNone;
+    uint64_t planGeneration = 0;
+    // Outlined runs kept on the GPU, for the plan they were built under.
+    struct OutlinedRun {
+        uint64_t generation = 0;
+        uint32_t firstDraw = 0, draws = 0;
+        GLuint buffer = 0;
+        std::vector<uint8_t> corners;
+    };
+    std::vector<OutlinedRun> outlinedRuns;
     std::vector<uint32_t> epochOf, unsafeBefore;
     // The outlined stream and the large meshes' kept triangles for it.
-    std::vector<uint8_t> faceVertices;
     std::vector<uint8_t> keptTriangle;
     std::vector<uint32_t> faceIndices, exactIndices;
-    std::vector<uint8_t> exactVertices;
+
     GLuint faceVao = 0, litFaceVao = 0, faceVbo = 0, faceIndexBuffer = 0;
 
     ~Impl();

@@ -74,10 +74,6 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     const uint32_t n = static_cast<uint32_t>(frame.draws.size());
     twinOf.assign(n, kNone);
     folded.assign(n, 0);
-    outlineStart.assign(n, kNone);
-    sideMasks.clear();
-    sideColours.clear();
-    lineSides.clear();
 
     // The clear each draw follows, and which draws are not opaque and
     // depth-tested. Draws out of order in the commands fold nothing.
@@ -91,7 +87,13 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         epochOf[c.value] = epoch;
         last = c.value;
     }
-    if (!ordered) return;
+    if (!ordered) {
+        outlineStart.assign(n, kNone);
+        sideMasks.clear();
+        sideColours.clear();
+        candidates.clear();
+        return;
+    }
     unsafeBefore.assign(n + 1, 0);
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
@@ -117,14 +119,59 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         }
     }
 
+    // Sides are matched in model space under the same world matrix (by its
+    // content) and the same view and projection (by the frame's record of
+    // them: the camera is set once a frame).
+    matrixKeys.resize(frame.matrices.size());
+    for (size_t m = 0; m < frame.matrices.size(); ++m) matrixKeys[m] = kNone;
+    auto transformOf = [&](const DrawCall& d) {
+        uint64_t& world = matrixKeys[d.world];
+        if (world == kNone) world = KeyOfBytes(&frame.matrices[d.world], sizeof(Matrix), 1);
+        return Mix(Mix(world, d.view), d.projection);
+    };
+
+    // What the outlines depend on: the line strips and small faces, their
+    // buffers, places, colours and matrices, and what lies between them.
+    // Between frames that differ only in the camera nothing of it changes,
+    // and the last frame's outlines hold.
+    previousCandidates.swap(candidates);
+    candidates.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+        const DrawCall& d = frame.draws[i];
+        const bool line = d.primitive == PrimitiveType::LineStrip;
+        if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() ||
+            (!line && (d.fillMode == FILL_WIREFRAME || d.primitiveCount > kOutlinedFaceTriangles)))
+            continue;
+        float c[4];
+        ColourOf(d, c);
+        Candidate k{};
+        k.buffer = d.vertices->Id();
+        k.version = d.vertices->Version();
+        k.transform = transformOf(d);
+        k.index = i;
+        k.start = d.startVertex;
+        k.count = d.primitiveCount;
+        k.stride = d.stride;
+        k.colour = PackColour(c);
+        k.epoch = epochOf[i];
+        k.unsafe = unsafeBefore[i];
+        k.unsafeAfter = unsafeBefore[i + 1];
+        k.kind = static_cast<uint8_t>(d.primitive);
+        candidates.push_back(k);
+    }
+    if (n == plannedDraws && candidates.size() == previousCandidates.size() &&
+        std::memcmp(candidates.data(), previousCandidates.data(),
+                    candidates.size() * sizeof(Candidate)) == 0)
+        return;
+    plannedDraws = n;
+    ++planGeneration;
+    outlineStart.assign(n, kNone);
+    sideMasks.clear();
+    sideColours.clear();
+    lineSides.clear();
+
     // The sides of every opaque line strip, then every side of the small
     // opaque faces looked up among them.
-    matrixKeys.resize(frame.matrices.size());
-    for (size_t m = 0; m < frame.matrices.size(); ++m)
-        matrixKeys[m] = KeyOfBytes(&frame.matrices[m], sizeof(Matrix), 0);
-    auto transformOf = [&](const DrawCall& d) {
-        return Mix(Mix(matrixKeys[d.world], matrixKeys[d.view]), matrixKeys[d.projection]);
-    };
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
         if (d.primitive != PrimitiveType::LineStrip || !InRange(frame, d, d.primitiveCount + 1) ||
@@ -210,72 +257,103 @@ void GlExecutor::Impl::UsePlainProgram() {
 }
 
 // A run of small faces with their outlines, as one list of triangles with
-// their corners apart; the few that reach behind the eye go after the others,
-// through the exact variant.
+// their corners apart, kept on the GPU while the outlines hold (the walls
+// stay as they are for many frames); the few triangles that reach behind the
+// eye go after the others, through the exact variant.
 void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
-    faceVertices.clear();
-    exactVertices.clear();
     const DrawCall& first = *batchState;
-    const Matrix& w = frame.matrices[first.world];
-    const Matrix& v = frame.matrices[first.view];
-    const Matrix& p = frame.matrices[first.projection];
-    for (uint32_t j : batchDraws) {
-        const DrawCall& d = frame.draws[j];
-        const bool strip = d.primitive == PrimitiveType::TriangleStrip;
-        const uint8_t* bytes = d.vertices->Data();
-        for (uint32_t t = 0; t < d.primitiveCount; ++t) {
-            uint32_t c[3];
-            if (strip) {
-                // Every second triangle of a strip has its first two corners swapped.
-                c[0] = d.startVertex + t + (t % 2);
-                c[1] = d.startVertex + t + 1 - (t % 2);
-                c[2] = d.startVertex + t + 2;
-            } else {
-                for (int k = 0; k < 3; ++k) c[k] = d.startVertex + t * 3 + k;
-            }
-            const uint8_t mask = outlineStart[j] == kNone ? 0 : sideMasks[outlineStart[j] + t];
-            const uint32_t colour = outlineStart[j] == kNone ? 0 : sideColours[outlineStart[j] + t];
-            const uint8_t* at[3];
-            bool behind = false;
-            for (int k = 0; k < 3; ++k) {
-                at[k] = bytes + static_cast<size_t>(c[k]) * d.stride;
-                float xyz[3];
-                std::memcpy(xyz, at[k], 12);
-                const ClipPoint q =
-                    gl::Times(gl::Times(gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v),
-                              p);
-                behind = behind || gl::Behind(q);
-            }
-            std::vector<uint8_t>& out = behind ? exactVertices : faceVertices;
-            for (int k = 0; k < 3; ++k) {
-                const size_t o = out.size();
-                out.resize(o + kStreamCorner);
-                uint8_t* q = out.data() + o;
-                std::memcpy(q, at[k], 12);
-                std::memcpy(q + 12, at[(k + 1) % 3], 12);
-                std::memcpy(q + 24, at[(k + 2) % 3], 12);
-                q[36] = k == 0;
-                q[37] = k == 1;
-                q[38] = k == 2;
-                q[39] = mask;
-                std::memcpy(q + 40, &colour, 4);
+    OutlinedRun* run = nullptr;
+    for (OutlinedRun& r : outlinedRuns)
+        if (r.generation == planGeneration && r.firstDraw == batchDraws.front() &&
+            r.draws == batchDraws.size())
+            run = &r;
+    if (run == nullptr) {
+        if (outlinedRuns.size() >= 4) {
+            glDeleteBuffers(1, &outlinedRuns.front().buffer);
+            outlinedRuns.erase(outlinedRuns.begin());
+        }
+        run = &outlinedRuns.emplace_back();
+        run->generation = planGeneration;
+        run->firstDraw = batchDraws.front();
+        run->draws = static_cast<uint32_t>(batchDraws.size());
+        std::vector<uint8_t>& out = run->corners;
+        for (uint32_t j : batchDraws) {
+            const DrawCall& d = frame.draws[j];
+            const bool strip = d.primitive == PrimitiveType::TriangleStrip;
+            const uint8_t* bytes = d.vertices->Data();
+            for (uint32_t t = 0; t < d.primitiveCount; ++t) {
+                uint32_t c[3];
+                if (strip) {
+                    // Every second triangle of a strip has its first two corners swapped.
+                    c[0] = d.startVertex + t + (t % 2);
+                    c[1] = d.startVertex + t + 1 - (t % 2);
+                    c[2] = d.startVertex + t + 2;
+                } else {
+                    for (int k = 0; k < 3; ++k) c[k] = d.startVertex + t * 3 + k;
+                }
+                const bool has = outlineStart[j] != kNone;
+                const uint8_t mask = has ? sideMasks[outlineStart[j] + t] : 0;
+                const uint32_t colour = has ? sideColours[outlineStart[j] + t] : 0;
+                for (int k = 0; k < 3; ++k) {
+                    const size_t o = out.size();
+                    out.resize(o + kStreamCorner);
+                    uint8_t* q = out.data() + o;
+                    for (int n = 0; n < 3; ++n)
+                        std::memcpy(q + 12 * n,
+                                    bytes + static_cast<size_t>(c[(k + n) % 3]) * d.stride, 12);
+                    q[36] = k == 0;
+                    q[37] = k == 1;
+                    q[38] = k == 2;
+                    q[39] = mask;
+                    std::memcpy(q + 40, &colour, 4);
+                }
             }
         }
+        glGenBuffers(1, &run->buffer);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, run->buffer);
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(out.size()), out.data(),
+                     GL_STATIC_DRAW);
     }
-    const size_t fast = faceVertices.size() / kStreamCorner;
-    faceVertices.insert(faceVertices.end(), exactVertices.begin(), exactVertices.end());
-    const size_t all = faceVertices.size() / kStreamCorner;
+
+    // Which triangles reach behind the eye this frame.
+    const Matrix m = MatrixMultiply(
+        MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
+        frame.matrices[first.projection]);
+    const size_t corners = run->corners.size() / kStreamCorner;
+    faceIndices.clear();
+    exactIndices.clear();
+    for (uint32_t t = 0; t * 3 < corners; ++t) {
+        bool behind = false;
+        for (int k = 0; k < 3; ++k) {
+            float xyz[3];
+            std::memcpy(xyz, run->corners.data() + (t * 3 + k) * kStreamCorner, 12);
+            const ClipPoint q = gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, m);
+            behind = behind || gl::Behind(q);
+        }
+        std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
+        list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
+    }
     glBindVertexArray(faceVao);
-    glBindBuffer(GL_ARRAY_BUFFER, faceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(faceVertices.size()),
-                 faceVertices.data(), GL_STREAM_DRAW);
-    if (fast > 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, run->buffer);
+    SetFaceLayout(kStreamCorner, true);
+    if (exactIndices.empty()) {
         UseFaceProgram(frame, first, face);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fast));
-    }
-    if (all > fast) {
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners));
+    } else {
+        const size_t fast = faceIndices.size();
+        faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
+        if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(faceIndices.size() * sizeof(uint32_t)),
+                     faceIndices.data(), GL_STREAM_DRAW);
+        if (fast > 0) {
+            UseFaceProgram(frame, first, face);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast), GL_UNSIGNED_INT, nullptr);
+        }
         UseFaceProgram(frame, first, exactFace);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(fast), static_cast<GLsizei>(all - fast));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(faceIndices.size() - fast),
+                       GL_UNSIGNED_INT, reinterpret_cast<const void*>(fast * sizeof(uint32_t)));
     }
     UsePlainProgram();
 }
