@@ -180,10 +180,9 @@ struct GlExecutor::Impl {
     std::vector<Candidate> candidates, previousCandidates;
     uint32_t plannedDraws = kNone;
     uint64_t planGeneration = 0;
-    // Outlined runs kept on the GPU, for the plan they were built under.
+    // Outlined runs kept on the GPU, by what they were built from.
     struct OutlinedRun {
-        uint64_t generation = 0;
-        uint32_t firstDraw = 0, draws = 0;
+        uint64_t key = 0;
         GLuint buffer = 0;
         std::vector<uint8_t> corners;
     };

@@ -262,20 +262,30 @@ void GlExecutor::Impl::UsePlainProgram() {
 // eye go after the others, through the exact variant.
 void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
     const DrawCall& first = *batchState;
+    // What the run's corners are made of: its draws' vertices and places,
+    // and their triangles' outlines.
+    uint64_t key = batchDraws.size();
+    for (uint32_t j : batchDraws) {
+        const DrawCall& d = frame.draws[j];
+        key = Mix(Mix(Mix(Mix(key, d.vertices->Id()), d.vertices->Version()), d.startVertex),
+                  (uint64_t{d.primitiveCount} << 32) | (uint64_t{d.stride} << 8) |
+                      static_cast<uint64_t>(d.primitive));
+        if (outlineStart[j] == kNone) continue;
+        key = KeyOfBytes(&sideMasks[outlineStart[j]], d.primitiveCount & ~3u, key);
+        key = KeyOfBytes(&sideColours[outlineStart[j]], d.primitiveCount * 4, key);
+        for (uint32_t t = d.primitiveCount & ~3u; t < d.primitiveCount; ++t)
+            key = Mix(key, sideMasks[outlineStart[j] + t]);
+    }
     OutlinedRun* run = nullptr;
     for (OutlinedRun& r : outlinedRuns)
-        if (r.generation == planGeneration && r.firstDraw == batchDraws.front() &&
-            r.draws == batchDraws.size())
-            run = &r;
+        if (r.key == key) run = &r;
     if (run == nullptr) {
         if (outlinedRuns.size() >= 4) {
             glDeleteBuffers(1, &outlinedRuns.front().buffer);
             outlinedRuns.erase(outlinedRuns.begin());
         }
         run = &outlinedRuns.emplace_back();
-        run->generation = planGeneration;
-        run->firstDraw = batchDraws.front();
-        run->draws = static_cast<uint32_t>(batchDraws.size());
+        run->key = key;
         std::vector<uint8_t>& out = run->corners;
         for (uint32_t j : batchDraws) {
             const DrawCall& d = frame.draws[j];
