@@ -1,4 +1,4 @@
-// The executor's OpenGL context: what it must offer, the shader program, the
+// The executor's OpenGL context: what it must offer, the shader programs, the
 // offscreen framebuffers, the fixed pipeline state set once, and what the
 // context reports to the game (renderer name, multisampling).
 #include "platform/gl_executor_impl.h"
@@ -172,7 +172,6 @@ GlExecutor::Impl::~Impl() {
     glDeleteBuffers(1, &keptIndexBuffer);
     glDeleteVertexArrays(1, &faceVao);
     glDeleteVertexArrays(1, &litFaceVao);
-    glDeleteBuffers(1, &faceVbo);
     glDeleteBuffers(1, &faceIndexBuffer);
     for (EdgeList& e : edgeLists) glDeleteBuffers(1, &e.faceBuffer);
     for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
@@ -208,18 +207,12 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
     glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(12));
     // Outlined faces: position, the other two corners, corner code and
-    // outline colour, 44 bytes a corner (faceVao, the per-frame stream); or
-    // the same without the colour, 40 bytes, one outline colour for the
-    // whole draw (litFaceVao, the large meshes). Their buffers are bound when
-    // drawn.
+    // outline colour, 44 bytes a corner (faceVao, the small faces kept on
+    // the GPU); or the same without the colour, 40 bytes, one outline colour
+    // for the whole draw (litFaceVao, the large meshes). Their buffers are
+    // bound, and their layout set, when drawn.
     glGenVertexArrays(1, &faceVao);
     glGenVertexArrays(1, &litFaceVao);
-    glGenBuffers(1, &faceVbo);
-    glBindVertexArray(faceVao);
-    glBindBuffer(GL_ARRAY_BUFFER, faceVbo);
-    SetFaceLayout(kStreamCorner, true);
-    glBindVertexArray(litFaceVao);
-    for (GLuint a : {0u, 1u, 2u, 3u}) glEnableVertexAttribArray(a);
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);

@@ -192,7 +192,7 @@ struct GlExecutor::Impl {
     std::vector<uint8_t> keptTriangle;
     std::vector<uint32_t> faceIndices, exactIndices;
 
-    GLuint faceVao = 0, litFaceVao = 0, faceVbo = 0, faceIndexBuffer = 0;
+    GLuint faceVao = 0, litFaceVao = 0, faceIndexBuffer = 0;
 
     ~Impl();
     bool Init(std::string* error);
