@@ -1,6 +1,7 @@
 // Batching: a frame's draws checked against their buffers and gathered into
-// runs that go to the GPU as one call each, and runs of strips redrawn as one
-// list.
+// runs that go to the GPU as one call each: runs of strips redrawn as one
+// list, runs of small triangle draws that differ only in their world matrix
+// moved to world space and drawn as one, runs of faces with outlines.
 #include "platform/gl_executor_impl.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 namespace platform {
 
 using gl::kEdgeListTriangles;
+using gl::Times;
 
 namespace {
 
@@ -39,20 +41,37 @@ GLenum ModeOf(PrimitiveType type) {
 // Whether two draws may go to the GPU as one multi-draw: everything that
 // reaches the pipeline is the same, so the result is that of the two draws in
 // order.
-bool SameBatch(const DrawCall& a, const DrawCall& b) {
+bool SameBatch(const DrawCall& a, const DrawCall& b, bool anyWorld = false) {
     return a.primitive == b.primitive && a.indexed == b.indexed && a.vertices == b.vertices &&
            a.stride == b.stride && a.indices == b.indices && a.fillMode == b.fillMode &&
            a.cullMode == b.cullMode && a.zEnable == b.zEnable && a.alphaBlend == b.alphaBlend &&
            a.ambient == b.ambient && a.materialAmbient.r == b.materialAmbient.r &&
            a.materialAmbient.g == b.materialAmbient.g &&
            a.materialAmbient.b == b.materialAmbient.b && a.materialAlpha == b.materialAlpha &&
-           a.world == b.world && a.view == b.view && a.projection == b.projection;
+           (anyWorld || a.world == b.world) && a.view == b.view && a.projection == b.projection;
+}
+
+// Small enough a triangle draw to be moved to world space on the processor
+// when its neighbours differ from it only in the world matrix (the sky's 162
+// triangles, each turned and placed by its own).
+constexpr uint32_t kWorldRunTriangles = 4;
+
+bool WorldMovable(const DrawCall& d) {
+    return !d.indexed && d.primitive == PrimitiveType::TriangleList &&
+           d.primitiveCount <= kWorldRunTriangles;
+}
+
+// A small solid face that may carry the outlines of line draws over it.
+bool CanCarryOutlines(const DrawCall& d) {
+    return !d.indexed && d.primitive != PrimitiveType::LineStrip &&
+           d.fillMode != FILL_WIREFRAME && d.primitiveCount <= kOutlinedFaceTriangles;
 }
 
 }  // namespace
 
 void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     const DrawCall& d = frame.draws[index];
+    if (folded[index]) return;  // already drawn with the faces it lies on
     const int8_t lineOffset = lineOffsets[index];
     // Draws that would read past what their buffers hold are dropped whole.
     if (d.vertices == nullptr || d.primitiveCount == 0 || d.stride < 12) return;
@@ -72,8 +91,24 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         return;
     }
 
-    if (batchState != nullptr && (!SameBatch(*batchState, d) || batchOffset != lineOffset))
-        Flush(frame);
+    // Once a frame has outlines on faces, every small solid face goes out
+    // through the outlined runs, with or without outlines of its own, so
+    // that a run is not broken up by the faces that have none.
+    const BatchKind kind =
+        !sideMasks.empty() && CanCarryOutlines(d) ? BatchKind::Outlined : BatchKind::Plain;
+    if (batchState != nullptr) {
+        const bool sameOffset = batchOffset == lineOffset;
+        if (sameOffset && SameBatch(*batchState, d) &&
+            (kind == batchKind || (kind == BatchKind::Plain && batchKind == BatchKind::World))) {
+            // joins the run as it is
+        } else if (sameOffset && kind == BatchKind::Plain && batchKind != BatchKind::Outlined &&
+                   WorldMovable(*batchState) && WorldMovable(d) &&
+                   SameBatch(*batchState, d, true)) {
+            batchKind = BatchKind::World;
+        } else {
+            Flush(frame);
+        }
+    }
 
 #ifdef __EMSCRIPTEN__
     // WebGL draws no outlines: a wireframe goes out as its lines, but for the
@@ -95,6 +130,8 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
             Flush(frame);
             if (d.fillMode == FILL_WIREFRAME)
                 DrawEdges(frame, d, lineOffset);
+            else if (twinOf[index] != kNone)
+                DrawLitMesh(frame, d, frame.draws[twinOf[index]]), folded[twinOf[index]] = 1;
             else
                 DrawCulled(frame, d, vb, lineOffset);
             return;
@@ -114,8 +151,9 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         counts.push_back(static_cast<GLsizei>(count));
         firsts.push_back(static_cast<GLint>(d.startVertex));
     }
+    batchDraws.push_back(index);
     if (batchState == nullptr) {
-        if (vb->name != arrayBuffer || d.stride != stride) {
+        if (kind == BatchKind::Plain && (vb->name != arrayBuffer || d.stride != stride)) {
             glBindBuffer(GL_ARRAY_BUFFER, vb->name);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride),
                                   nullptr);
@@ -124,7 +162,36 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         }
         batchState = &d;
         batchOffset = lineOffset;
+        batchKind = kind;
     }
+}
+
+// A run of small triangle draws that differ only in their world matrix: their
+// corners moved to world space here and drawn as one list under an identity
+// world matrix, in their order.
+void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
+    worldVertices.clear();
+    for (uint32_t j : batchDraws) {
+        const DrawCall& d = frame.draws[j];
+        const Matrix& w = frame.matrices[d.world];
+        const uint8_t* bytes = d.vertices->Data();
+        for (uint32_t v = 0; v < d.primitiveCount * 3; ++v) {
+            float xyz[3];
+            std::memcpy(xyz, bytes + static_cast<size_t>(d.startVertex + v) * d.stride, 12);
+            const ClipPoint p = Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w);
+            worldVertices.insert(worldVertices.end(), {p.x, p.y, p.z, 0.0f});
+        }
+    }
+    const Matrix identity = MatrixIdentity();
+    glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &identity.m[0][0]);
+    world = kNone;
+    glBindVertexArray(edgeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices.size() * sizeof(float)),
+                 worldVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices.size() / 4));
+    glBindVertexArray(vao);
+    arrayBuffer = 0;  // the binding point now holds the stream
 }
 
 // A run of strips as one list of the same triangles or line segments, in the
@@ -160,11 +227,15 @@ void GlExecutor::Impl::DrawStripsAsList() {
                    GL_UNSIGNED_INT, nullptr);
 }
 
-void GlExecutor::Impl::Flush(const FrameRecord&) {
+void GlExecutor::Impl::Flush(const FrameRecord& frame) {
     if (batchState == nullptr) return;
     const GLenum mode = ModeOf(batchState->primitive);
     const GLsizei n = static_cast<GLsizei>(counts.size());
-    if (batchState->indexed) {
+    if (batchKind == BatchKind::Outlined) {
+        DrawOutlinedRun(frame);
+    } else if (batchKind == BatchKind::World) {
+        DrawWorldRun(frame);
+    } else if (batchState->indexed) {
         if (n == 1)
             glDrawElementsBaseVertex(mode, counts[0], GL_UNSIGNED_SHORT, offsets[0],
                                      baseVertices[0]);
@@ -183,7 +254,9 @@ void GlExecutor::Impl::Flush(const FrameRecord&) {
     firsts.clear();
     offsets.clear();
     baseVertices.clear();
+    batchDraws.clear();
     batchState = nullptr;
+    batchKind = BatchKind::Plain;
 }
 
 }  // namespace platform

@@ -92,4 +92,110 @@ void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, G
                              GL_UNSIGNED_SHORT, nullptr, static_cast<GLint>(d.startVertex));
 }
 
+// A large solid mesh and its wireframe in one pass: the faces that may show
+// go out as DrawCulled sends them, but from the mesh's triangles with their
+// corners apart, so that each face draws its own edges (see gl_outlines.cpp);
+// then the silhouette edges as lines. Rasterizing is started straight after,
+// while the rest of the frame is handed over.
+void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
+                                   const DrawCall& wire) {
+    EdgeList& e = EdgesOf(d);
+    const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
+    const ClipPoint* clipAt = cs.points.data() - cs.first;
+    const uint8_t* outside = cs.outside.data() - cs.first;
+    const bool cullCcw = d.cullMode == CULL_CCW, cullCw = d.cullMode == CULL_CW;
+    keptTriangle.assign(e.triangles, 0);
+    faceIndices.clear();
+    exactIndices.clear();
+    for (uint32_t t = 0; t < e.triangles; ++t) {
+        const uint32_t* corner = &e.corners[t * 3];
+        const uint8_t oa = outside[corner[0]], ob = outside[corner[1]], oc = outside[corner[2]];
+        if ((oa & ob & oc) != 0) continue;
+        const ClipPoint& a = clipAt[corner[0]];
+        const ClipPoint& b = clipAt[corner[1]];
+        const ClipPoint& c = clipAt[corner[2]];
+        const float det = FacingOf(a, b, c);
+        // Shown or not as the wireframe judges it, and which way it faces
+        // (1 one way, 2 the other), for the silhouette; what goes to the
+        // rasterizer as DrawCulled judges it.
+        const bool shown = cullCcw ? det < 0.0f : cullCw ? det > 0.0f : true;
+        keptTriangle[t] = shown ? (det < 0.0f ? 1 : 2) : 0;
+        if ((cullCcw || cullCw) && ((oa | ob | oc) & 16) == 0 && a.w > 0.0f && b.w > 0.0f &&
+            c.w > 0.0f && (cullCcw ? det > 0.0f : det < 0.0f))
+            continue;
+        // Those reaching behind the eye go through the exact variant.
+        const bool behind = gl::Behind(a) || gl::Behind(b) || gl::Behind(c);
+        std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
+        list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
+    }
+
+    if (e.faceBuffer == 0 || e.faceVertexId != d.vertices->Id() ||
+        e.faceVertexVersion != d.vertices->Version()) {
+        std::vector<uint8_t> corners(static_cast<size_t>(e.triangles) * 3 * kMeshCorner);
+        const uint8_t* bytes = d.vertices->Data();
+        for (size_t i = 0; i < e.corners.size(); ++i) {
+            uint8_t* out = corners.data() + i * kMeshCorner;
+            const size_t k = i % 3, t0 = i - k;
+            for (size_t n = 0; n < 3; ++n)
+                std::memcpy(out + 12 * n,
+                            bytes + static_cast<size_t>(e.corners[t0 + (k + n) % 3]) * d.stride,
+                            12);
+            out[36] = k == 0;
+            out[37] = k == 1;
+            out[38] = k == 2;
+            out[39] = 7;  // every side outlined
+        }
+        if (e.faceBuffer == 0) glGenBuffers(1, &e.faceBuffer);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, e.faceBuffer);
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(corners.size()),
+                     corners.data(), GL_STATIC_DRAW);
+        e.faceVertexId = d.vertices->Id();
+        e.faceVertexVersion = d.vertices->Version();
+    }
+
+    if (!faceIndices.empty() || !exactIndices.empty()) {
+        ApplyState(frame, d, 0);
+        float outline[4];
+        gl::ColourOf(wire, outline);
+        outline[3] = 1.0f;
+        glVertexAttrib4fv(4, outline);
+        glBindVertexArray(litFaceVao);
+        glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
+        SetFaceLayout(kMeshCorner, false);
+        if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
+        // The exact ones after the others, in one store: two bytes an index
+        // where they fit, a new store each time, as the rasterizer may still
+        // read the last one.
+        const size_t fast = faceIndices.size();
+        faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
+        const bool shortIndices = static_cast<uint64_t>(e.triangles) * 3 <= 65536;
+        const size_t size = shortIndices ? 2 : 4;
+        if (shortIndices) {
+            keptIndices.assign(faceIndices.begin(), faceIndices.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(keptIndices.size() * sizeof(uint16_t)),
+                         keptIndices.data(), GL_STREAM_DRAW);
+        } else {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(faceIndices.size() * sizeof(uint32_t)),
+                         faceIndices.data(), GL_STREAM_DRAW);
+        }
+        const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        if (fast > 0) {
+            UseFaceProgram(frame, d, face);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast), type, nullptr);
+        }
+        if (faceIndices.size() > fast) {
+            UseFaceProgram(frame, d, exactFace);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(faceIndices.size() - fast), type,
+                           reinterpret_cast<const void*>(fast * size));
+        }
+        UsePlainProgram();
+        arrayBuffer = 0;
+    }
+    DrawSilhouettes(frame, d, wire);
+    glFlush();
+}
+
 }  // namespace platform

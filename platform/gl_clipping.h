@@ -47,4 +47,10 @@ inline ClipPoint Times(const ClipPoint& p, const Matrix& m) {
     return r;
 }
 
+// Whether a triangle with this corner must be drawn through the exact variant
+// of the outlined faces: behind the eye, where it has no screen position.
+inline bool Behind(const ClipPoint& c) {
+    return c.z < 0.0f || c.w <= 0.0f;
+}
+
 }  // namespace platform::gl

@@ -1,4 +1,4 @@
-// The executor's OpenGL context: what it must offer, the shader program, the
+// The executor's OpenGL context: what it must offer, the shader programs, the
 // offscreen framebuffers, the fixed pipeline state set once, and what the
 // context reports to the game (renderer name, multisampling).
 #include "platform/gl_executor_impl.h"
@@ -39,6 +39,97 @@ uniform vec4 colour;
 out vec4 fragColour;
 void main() { fragColour = colour; }
 )";
+
+// Faces that carry their own outlines: a triangle's pixels within half a
+// pixel of an outlined side take the outline's colour, at the face's own
+// depth, so an outline over its face can neither break up against it nor
+// show through a nearer face. Half a pixel counted along the pixel columns
+// for a side that runs mostly across, along the rows for one that runs
+// mostly up: the pixels a one-pixel line over that side covers.
+//
+// Each corner carries the triangle's other two corners, so that the vertex
+// shader finds how far it lies from its opposite side on the screen; that
+// distance, interpolated linearly across the screen, is each pixel's distance
+// from the side, and the pixel has only to compare. It goes out multiplied by
+// the corner's w, with w beside it, and the pixel divides the one by the
+// other: perspective-correct interpolation of the two gives the screen-linear
+// value, also where the rasterizer has clipped the triangle at the edges of
+// its range (it carries screen-linear values across such a cut wrongly). A triangle reaching
+// behind the eye has no such screen positions: it is drawn with the EXACT
+// variant, which finds the distances from the rate of change of its corner
+// weights from pixel to pixel instead (dearer, and there are few such).
+const char* const kFaceVertexShader = R"(
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 second;  // the triangle's next corner
+layout(location = 2) in vec3 third;   // and the one after
+// xyz: 1 at this corner of the triangle, 0 at the others; w: which sides
+// carry an outline, bit k for the side opposite corner k.
+layout(location = 3) in vec4 corner;
+layout(location = 4) in vec4 sideColour;
+uniform mat4 world;
+uniform mat4 view;
+uniform mat4 projection;
+#ifdef EXACT
+out vec3 bary;
+flat out int sides;
+#else
+out vec3 awayTimesW;
+out float w;
+#endif
+flat out vec4 outline;
+vec4 ClipOf(vec3 p) { return projection * (view * (world * vec4(p, 1.0))); }
+void main() {
+    gl_Position = ClipOf(position);
+    outline = sideColour;
+    int mask = int(corner.w);
+#ifdef EXACT
+    bary = corner.xyz;
+    sides = mask;
+#else
+    const vec2 halfSize = vec2(400.0, 300.0);
+    vec2 a = gl_Position.xy / gl_Position.w * halfSize;
+    vec4 bc = ClipOf(second), cc = ClipOf(third);
+    vec2 b = bc.xy / bc.w * halfSize, c = cc.xy / cc.w * halfSize;
+    vec2 side = c - b;
+    float across = abs(side.x * (a.y - b.y) - side.y * (a.x - b.x));
+    float h = across / max(max(abs(side.x), abs(side.y)), 1e-20);
+    // Sides without an outline are put out of reach.
+    vec3 none = vec3((mask & 1) != 0 ? 0.0 : 1e9, (mask & 2) != 0 ? 0.0 : 1e9,
+                     (mask & 4) != 0 ? 0.0 : 1e9);
+    awayTimesW = (corner.xyz * h + none) * gl_Position.w;
+    w = gl_Position.w;
+#endif
+#ifdef REMAP_DEPTH
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
+}
+)";
+
+const char* const kFaceFragmentShader = R"(
+#ifdef EXACT
+in vec3 bary;
+flat in int sides;
+#else
+in vec3 awayTimesW;
+in float w;
+#endif
+flat in vec4 outline;
+uniform vec4 colour;
+out vec4 fragColour;
+void main() {
+#ifdef EXACT
+    vec3 reach = 0.5 * max(abs(dFdx(bary)), abs(dFdy(bary)));
+    bvec3 near = lessThan(bary, reach);
+    bool on = (near.x && (sides & 1) != 0) || (near.y && (sides & 2) != 0) ||
+              (near.z && (sides & 4) != 0);
+#else
+    vec3 away = awayTimesW / w;
+    bool on = min(away.x, min(away.y, away.z)) < 0.5;
+#endif
+    fragColour = on ? outline : colour;
+}
+)";
+
 bool HasExtension(const char* name) {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -79,7 +170,14 @@ GlExecutor::Impl::~Impl() {
     glDeleteBuffers(1, &edgeVbo);
     glDeleteBuffers(1, &stripIndexBuffer);
     glDeleteBuffers(1, &keptIndexBuffer);
+    glDeleteVertexArrays(1, &faceVao);
+    glDeleteVertexArrays(1, &litFaceVao);
+    glDeleteBuffers(1, &faceIndexBuffer);
+    for (EdgeList& e : edgeLists) glDeleteBuffers(1, &e.faceBuffer);
+    for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
     glDeleteProgram(program);
+    glDeleteProgram(face.program);
+    glDeleteProgram(exactFace.program);
 }
 
 bool GlExecutor::Impl::Init(std::string* error) {
@@ -116,6 +214,13 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
     glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(12));
+    // Outlined faces: position, the other two corners, corner code and
+    // outline colour, 44 bytes a corner (faceVao, the small faces kept on
+    // the GPU); or the same without the colour, 40 bytes, one outline colour
+    // for the whole draw (litFaceVao, the large meshes). Their buffers are
+    // bound, and their layout set, when drawn.
+    glGenVertexArrays(1, &faceVao);
+    glGenVertexArrays(1, &litFaceVao);
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
@@ -152,6 +257,22 @@ bool GlExecutor::Impl::Init(std::string* error) {
     return true;
 }
 
+// The attribute layout of an outlined face's corners in the buffer bound to
+// GL_ARRAY_BUFFER, for the vertex array bound now.
+void GlExecutor::Impl::SetFaceLayout(GLsizei stride, bool colourEach) {
+    for (GLuint a : {0u, 1u, 2u, 3u}) glEnableVertexAttribArray(a);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(36));
+    if (colourEach) {
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(40));
+    }
+}
+
 bool GlExecutor::Impl::BuildProgram(std::string* error) {
 #ifdef __EMSCRIPTEN__
     const char* const version = "#version 300 es\nprecision highp float;\n";
@@ -160,34 +281,50 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
 #endif
     const std::string header =
         std::string(version) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, header + kVertexShader, error);
+    if (!LinkProgram(header + kVertexShader, header + kFragmentShader, &plain, error)) return false;
+    if (!LinkProgram(header + kFaceVertexShader, header + kFaceFragmentShader, &face, error))
+        return false;
+    const std::string exact = header + "#define EXACT 1\n";
+    if (!LinkProgram(exact + kFaceVertexShader, exact + kFaceFragmentShader, &exactFace, error))
+        return false;
+    program = plain.program;
+    worldLoc = plain.world;
+    viewLoc = plain.view;
+    projectionLoc = plain.projection;
+    colourLoc = plain.colour;
+    glUseProgram(program);
+    return true;
+}
+
+bool GlExecutor::Impl::LinkProgram(const std::string& vertexSource,
+                                   const std::string& fragmentSource, ProgramInfo* out,
+                                   std::string* error) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexSource, error);
     if (vs == 0) return false;
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, header + kFragmentShader, error);
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, error);
     if (fs == 0) {
         glDeleteShader(vs);
         return false;
     }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "position");
-    glBindAttribLocation(program, 1, "depthOffset");
-    glLinkProgram(program);
+    const GLuint p = glCreateProgram();
+    out->program = p;
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
         *error = std::string("shader link failed: ") + log;
         return false;
     }
-    worldLoc = glGetUniformLocation(program, "world");
-    viewLoc = glGetUniformLocation(program, "view");
-    projectionLoc = glGetUniformLocation(program, "projection");
-    colourLoc = glGetUniformLocation(program, "colour");
-    glUseProgram(program);
+    out->world = glGetUniformLocation(p, "world");
+    out->view = glGetUniformLocation(p, "view");
+    out->projection = glGetUniformLocation(p, "projection");
+    out->colour = glGetUniformLocation(p, "colour");
     return true;
 }
 

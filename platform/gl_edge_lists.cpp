@@ -11,7 +11,7 @@ namespace platform {
 using gl::FacingOf;
 using gl::kDepthUnit;
 
-const EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
+EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
     for (EdgeList& e : edgeLists) {
         if (e.indexBufferId == d.indices->Id() && e.version == d.indices->Version() &&
             e.startIndex == d.startIndex && e.triangles == d.primitiveCount &&
@@ -26,6 +26,7 @@ const EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
         auto oldest = std::min_element(
             edgeLists.begin(), edgeLists.end(),
             [](const EdgeList& a, const EdgeList& b) { return a.lastFrame < b.lastFrame; });
+        glDeleteBuffers(1, &oldest->faceBuffer);
         edgeLists.erase(oldest);
     }
     EdgeList& e = edgeLists.emplace_back();
@@ -133,6 +134,42 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
     }
     if (edgeVertices.empty()) return;
     ApplyState(frame, d, 0);
+    glBindVertexArray(edgeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
+                 edgeVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgeVertices.size() / 4));
+    glBindVertexArray(vao);
+    arrayBuffer = 0;  // the binding point now holds the edge stream
+}
+
+}  // namespace platform
+
+namespace platform {
+
+// The edges of a mesh drawn with its outlines that have a shown triangle on
+// one side only, or triangles facing opposite ways on the two: the mesh's
+// rim and its silhouette, where the surface folds away from the eye. Its faces draw the half
+// of such an edge that lies on them; the other half lies beyond the mesh, so
+// these edges are drawn as lines too, at their true depth.
+void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall& d,
+                                       const DrawCall& wire) {
+    const EdgeList& e = EdgesOf(d);
+    const uint8_t* vertexBytes = d.vertices->Data();
+    edgeVertices.clear();
+    for (size_t i = 0; i < e.edges.size(); i += 4) {
+        const uint8_t first = keptTriangle[e.edges[i + 2]];
+        const uint8_t second = e.edges[i + 3] == kNone ? 0 : keptTriangle[e.edges[i + 3]];
+        if (first == second) continue;
+        for (int k = 0; k < 2; ++k) {
+            float xyz[3];
+            std::memcpy(xyz, vertexBytes + static_cast<size_t>(e.edges[i + k]) * d.stride,
+                        sizeof xyz);
+            edgeVertices.insert(edgeVertices.end(), {xyz[0], xyz[1], xyz[2], 0.0f});
+        }
+    }
+    if (edgeVertices.empty()) return;
+    ApplyState(frame, wire, 0);
     glBindVertexArray(edgeVao);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),

@@ -1,8 +1,9 @@
 // The frame's walk over its recorded commands: the target chosen, the state
 // cache reset, each draw handed to the batching, clears, the multisample
 // resolve, the present. The parts live beside it: gl_context (context,
-// program, framebuffers), gl_state_cache, gl_uploads, gl_line_depth,
-// gl_batching, gl_clipping, gl_edge_lists, gl_present.
+// programs, framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the
+// small wireframes' depth nudge), gl_outlines (outlines drawn by their
+// faces), gl_batching, gl_clipping, gl_edge_lists, gl_present.
 #include "platform/gl_executor_impl.h"
 
 
@@ -40,6 +41,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     s.ResetStateCache();
     s.PlanLineOffsets(frame);
+    s.PlanOutlines(frame);
 
     for (const Command& c : frame.commands) {
         if (c.kind == CommandKind::Draw) {

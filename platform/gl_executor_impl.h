@@ -52,7 +52,32 @@ struct EdgeList {
     std::vector<uint32_t> corners;  // 3 vertex numbers a triangle, base vertex included
     std::vector<uint32_t> edges;    // a, b, first triangle, second triangle or kNone
     uint32_t lastVertex = 0;
+    // The mesh's triangles with their corners apart, for drawing it with its
+    // outlines (kMeshCorner bytes a corner), built on first use for one
+    // version of the vertices.
+    GLuint faceBuffer = 0;
+    uint64_t faceVertexId = 0, faceVertexVersion = ~0ull;
 };
+
+// The colour a draw's ambient state and material give (alpha as the
+// material's), and whether two draws are the same triangles in the same place.
+void ColourOf(const DrawCall& d, float out[4]);
+bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b);
+
+// A linked program and where its uniforms are.
+struct ProgramInfo {
+    GLuint program = 0;
+    GLint world = -1, view = -1, projection = -1, colour = -1;
+};
+
+// Bytes of an outlined face's corner: position, the other two corners and
+// the corner code (the large meshes), and the outline's colour after them
+// (the per-frame stream).
+constexpr GLsizei kMeshCorner = 40, kStreamCorner = 44;
+
+// Largest solid draw whose triangles may carry outlines of the line draws
+// over them; the walls' panels are two.
+constexpr uint32_t kOutlinedFaceTriangles = 64;
 
 }  // namespace platform::gl
 
@@ -63,7 +88,12 @@ using gl::ClipSpace;
 using gl::EdgeList;
 using gl::GpuBuffer;
 using gl::kBufferSweepFrames;
+using gl::kEdgeListTriangles;
 using gl::kNone;
+using gl::kMeshCorner;
+using gl::kOutlinedFaceTriangles;
+using gl::kStreamCorner;
+using gl::ProgramInfo;
 
 struct GlExecutor::Impl {
     SDL_Window* window = nullptr;
@@ -73,6 +103,7 @@ struct GlExecutor::Impl {
     int msaaSamples = 0;  // what the context can do for the colour target, 0 for none
 
     GLuint program = 0, vao = 0;
+    ProgramInfo plain, face, exactFace;
     GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1, colourLoc = -1;
     GLuint fbo = 0, colourRb = 0, depthRb = 0;
     GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
@@ -118,9 +149,69 @@ struct GlExecutor::Impl {
     std::vector<uint32_t> stripIndices;
     GLuint stripIndexBuffer = 0;
 
+    // Kinds of batch beyond the plain one: small triangle draws that differ
+    // only in their world matrix, drawn as one from a stream moved to world
+    // space on the processor; and small faces carrying the outlines of
+    // line draws over them.
+    enum class BatchKind : uint8_t { Plain, World, Outlined };
+    BatchKind batchKind = BatchKind::Plain;
+    std::vector<uint32_t> batchDraws;
+    std::vector<float> worldVertices;
+
+    // Per frame: which draws are folded into others. twinOf[i] is the
+    // wireframe draw a large solid draw i draws with its faces (kNone for
+    // none); folded[i] is set once that has happened, and draw i is then
+    // skipped.
+    std::vector<uint32_t> twinOf;
+    std::vector<uint8_t> folded;
+    // Per small solid draw: where its triangles' outlines start in
+    // sideMasks and sideColours (kNone: none).
+    std::vector<uint32_t> outlineStart;
+    std::vector<uint8_t> sideMasks;
+    std::vector<uint32_t> sideColours;  // RGBA8, little-endian bytes
+    // Work arrays of the planning, kept to spare allocations.
+    struct Side {
+        uint64_t key;
+        uint32_t colour, draw;
+    };
+    std::vector<Side> lineSides;
+    std::vector<uint64_t> matrixKeys;
+    struct Candidate {
+        uint64_t buffer, version, transform;
+        uint32_t index, start, count, stride, colour, epoch, unsafe, unsafeAfter;
+        uint8_t kind, pad[7];
+    };
+    std::vector<Candidate> candidates, previousCandidates;
+    uint32_t plannedDraws = kNone;
+    uint64_t planGeneration = 0;
+    // Outlined runs kept on the GPU, by what they were built from.
+    struct OutlinedRun {
+        uint64_t key = 0;
+        GLuint buffer = 0;
+        std::vector<uint8_t> corners;
+    };
+    std::vector<OutlinedRun> outlinedRuns;
+    std::vector<uint32_t> epochOf, unsafeBefore;
+    // The outlined stream and the large meshes' kept triangles for it.
+    std::vector<uint8_t> keptTriangle;
+    std::vector<uint32_t> faceIndices, exactIndices;
+
+    GLuint faceVao = 0, litFaceVao = 0, faceIndexBuffer = 0;
+
     ~Impl();
     bool Init(std::string* error);
     bool BuildProgram(std::string* error);
+    bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                     ProgramInfo* out, std::string* error);
+    void PlanOutlines(const FrameRecord& frame);
+    bool Foldable(const FrameRecord& frame, uint32_t a, uint32_t b) const;
+    void UseFaceProgram(const FrameRecord& frame, const DrawCall& d, const ProgramInfo& p);
+    void SetFaceLayout(GLsizei stride, bool colourEach);
+    void UsePlainProgram();
+    void DrawOutlinedRun(const FrameRecord& frame);
+    void DrawWorldRun(const FrameRecord& frame);
+    void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
+    void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
     void ResetStateCache();
     GpuBuffer* Upload(const Buffer& buffer);
@@ -131,7 +222,7 @@ struct GlExecutor::Impl {
     void ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Flush(const FrameRecord& frame);
     void DrawStripsAsList();
-    const EdgeList& EdgesOf(const DrawCall& d);
+    EdgeList& EdgesOf(const DrawCall& d);
     const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);

@@ -8,11 +8,7 @@
 
 namespace platform {
 
-namespace {
-
-bool IsTriangles(const DrawCall& d) {
-    return d.primitive != PrimitiveType::LineStrip;
-}
+namespace gl {
 
 // The same triangles in the same place: a wireframe draw and a solid draw of
 // one object.
@@ -30,7 +26,17 @@ bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b
     return true;
 }
 
+}  // namespace gl
+
+namespace {
+
+bool IsTriangles(const DrawCall& d) {
+    return d.primitive != PrimitiveType::LineStrip;
+}
+
 }  // namespace
+
+using gl::SameGeometry;
 
 // A triangle's edges drawn as lines take their depth along the edge, while the
 // filled triangle's pixels beside it take the plane's: at equal depth either

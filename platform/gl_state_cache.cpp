@@ -8,7 +8,7 @@
 
 namespace platform {
 
-namespace {
+namespace gl {
 
 void ColourOf(const DrawCall& d, float out[4]) {
     // Lighting with no light: ambient state x material ambient, clamped.
@@ -20,7 +20,7 @@ void ColourOf(const DrawCall& d, float out[4]) {
     out[3] = std::clamp(d.materialAlpha, 0.0f, 1.0f);
 }
 
-}  // namespace
+}  // namespace gl
 
 void GlExecutor::Impl::ResetStateCache() {
     fill = cull = kNone;
@@ -70,7 +70,7 @@ void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d, i
     // spares the read of the target. Without blending the alpha written is
     // 1, so the picture stays opaque.
     float c[4];
-    ColourOf(d, c);
+    gl::ColourOf(d, c);
     const bool blended = d.alphaBlend && c[3] < 1.0f;
     if (!blended) c[3] = 1.0f;
     if (static_cast<int>(blended) != blend) {

@@ -370,6 +370,14 @@ int Count(const Picture& p, Rgb colour) {
     return n;
 }
 
+// Pixels that are `from` in a and `to` in b.
+int Changed(const Picture& a, const Picture& b, Rgb from, Rgb to) {
+    int n = 0;
+    for (int y = 0; y < FRAME_HEIGHT; ++y)
+        for (int x = 0; x < FRAME_WIDTH; ++x) n += a.At(x, y) == from && b.At(x, y) == to;
+    return n;
+}
+
 int Differing(const Picture& a, const Picture& b) {
     int n = 0;
     for (int y = 0; y < FRAME_HEIGHT; ++y)
@@ -542,16 +550,203 @@ TEST_F(GroundTest, LargeMeshPartlyBehindTheEyeDrawsAsItsPieces) {
             ASSERT_GT(Count(pieces, 0x400080), 20000);
             EXPECT_EQ(Differing(whole, pieces), 0);
 
-            // Lines a few pixels long near the eye fall on either side of
-            // their faces' depth drawn once or twice: only the fine ground is
-            // compared line for line.
+            // The whole mesh and its wireframe go out in one pass, its lines
+            // at its faces' own depth; the pieces' lines are nudged towards
+            // the eye by their faces' depth slope, and at a grazing angle
+            // some show over the crest of a nearer hill. So the whole draw's
+            // lines are the pieces' but for those, give or take a pixel
+            // where the two round apart. Lines a few pixels long near the eye
+            // fall on either side of their faces' depth: only the fine
+            // ground is compared line for line.
             if (spacing > 2.0f) continue;
             const Picture wholeLines = Frame(1, cull, true);
             const Picture pieceLines = Frame(8, cull, true);
             const int lit = Count(pieceLines, 0x7D7D7D);
             ASSERT_GT(lit, 2000);
-            EXPECT_LT(Differing(wholeLines, pieceLines), lit / 100);
+            const int gained = Changed(pieceLines, wholeLines, 0x2F2F17, 0x7D7D7D);
+            const int lost = Changed(pieceLines, wholeLines, 0x7D7D7D, 0x2F2F17);
+            EXPECT_LT(gained, lit / 100);
+            EXPECT_LT(lost, lit / 20);
         }
+    }
+}
+
+// Walls and ground as the arena's frame draws them: the ground solid, a wall
+// panel solid (a strip of two triangles, 3 units tall from 1 below the
+// ground), the ground's wireframe, then the panel's outlines as line strips
+// (its one upright, then the other upright and the top).
+class OutlineTest : public GlExecutorTest {
+  protected:
+    static constexpr Rgb kGround = 0x2F2F17, kGroundLine = 0x7D7D7D, kWall = 0x2F2F5F,
+                         kWallLine = 0xC8C8FF;
+
+    void SetCamera(const Vec3& eye, const Vec3& at) {
+        view_ = MatrixLookAtLH(eye, at, {0, 1, 0});
+        projection_ = MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 0.5f,
+                                             500.0f);
+        device_->SetTransform(TransformState::View, view_);
+        device_->SetTransform(TransformState::Projection, projection_);
+    }
+
+    // Where a point lands in the picture, in pixels from the top left.
+    void Screen(const Vec3& p, float* x, float* y) const {
+        const Vec4 c = TransformPoint(p, MatrixMultiply(view_, projection_));
+        *x = (c.x / c.w + 1.0f) * FRAME_WIDTH / 2;
+        *y = (1.0f - c.y / c.w) * FRAME_HEIGHT / 2;
+    }
+
+    // A panel from p to q on the ground, which is at height py under p and
+    // qy under q.
+    VertexBuffer* Panel(float px, float py, float pz, float qx, float qy, float qz) {
+        return Vertices({{px, py - 1, pz},
+                         {px, py + 2, pz},
+                         {qx, qy - 1, qz},
+                         {qx, qy + 2, qz},
+                         {px, py + 2, pz}});
+    }
+
+    void DrawPanel(const VertexBuffer* panel, bool outline) {
+        device_->SetRenderState(RenderState::CullMode, CULL_NONE);
+        device_->SetStreamSource(0, panel, 0, 12);
+        if (!outline) {
+            device_->SetRenderState(RenderState::FillMode, FILL_SOLID);
+            device_->SetRenderState(RenderState::Ambient, 0xFF000000 | kWall);
+            device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+            return;
+        }
+        device_->SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
+        device_->SetRenderState(RenderState::Ambient, 0xFF000000 | kWallLine);
+        device_->DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
+        device_->DrawPrimitive(PrimitiveType::LineStrip, 2, 2);
+    }
+
+    Matrix view_{}, projection_{};
+};
+
+TEST_F(OutlineTest, WallTopOutlineIsUnbrokenAtAnyDistanceAndAngle) {
+    // The panel runs from (-3, 10) to (3, 10), its foot rising from 0 to 1
+    // as the ground does under the arena's walls.
+    struct Case {
+        const char* what;
+        Vec3 eye, at;
+    } const cases[] = {
+        {"straight on, level with its foot", {0, 0.5f, 0}, {0, 0.5f, 10}},
+        {"from the side, a little above", {-7, 3.4f, 3}, {0, 1, 10}},
+        {"far off and from above", {4, 9, -30}, {0, 1, 10}},
+        {"close and from above", {1, 6, 6}, {0, 1, 10}},
+        {"from below, looking up at it", {-4, 0.2f, 4}, {0, 2.5f, 10}},
+        {"from below and the other side, far", {14, 0.5f, -12}, {0, 2.5f, 10}},
+        {"along the panel, nearly edge on, looking up", {11, 1.2f, 8.2f}, {0, 3, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetCamera(c.eye, c.at);
+        const VertexBuffer* panel = Panel(-3, 0, 10, 3, 1, 10);
+        DrawPanel(panel, false);
+        DrawPanel(panel, true);
+        const Picture picture = End();
+
+        // Along the top's longer screen axis, every pixel step but the last
+        // two at each end has an outline pixel within one of the line.
+        float ax, ay, bx, by;
+        Screen({-3, 2, 10}, &ax, &ay);
+        Screen({3, 3, 10}, &bx, &by);
+        const bool across = std::fabs(bx - ax) >= std::fabs(by - ay);
+        const float from = across ? std::min(ax, bx) : std::min(ay, by);
+        const float to = across ? std::max(ax, bx) : std::max(ay, by);
+        ASSERT_GT(to - from, 12.0f);
+        int steps = 0, broken = 0;
+        const int limit = across ? FRAME_WIDTH : FRAME_HEIGHT;
+        for (int major = std::max(static_cast<int>(from) + 2, 0);
+             major <= std::min(static_cast<int>(to) - 2, limit - 1); ++major) {
+            const float t = (major + 0.5f - (across ? ax : ay)) / ((across ? bx : by) - (across ? ax : ay));
+            const float minor = (across ? ay : ax) + t * ((across ? by : bx) - (across ? ay : ax));
+            bool lit = false;
+            for (int k = -1; k <= 1; ++k) {
+                const int m = static_cast<int>(std::floor(minor)) + k;
+                const int x = across ? major : m, y = across ? m : major;
+                if (x >= 0 && x < FRAME_WIDTH && y >= 0 && y < FRAME_HEIGHT)
+                    lit = lit || picture.At(x, y) == kWallLine;
+            }
+            ++steps;
+            broken += !lit;
+        }
+        EXPECT_EQ(broken, 0) << "of " << steps << " pixel steps along the top";
+    }
+}
+
+TEST_F(OutlineTest, GroundBehindAWallShowsNoPixelThroughIt) {
+    // Flat ground from just behind the wall's foot away from the eye, in one
+    // draw large enough to go out as the arena's terrain does; the wall
+    // stands across the view with its foot below the ground.
+    constexpr int kSquares = 48;
+    constexpr float kSpacing = 0.5f, kWallZ = 10.0f, kGroundZ = kWallZ + 0.3f;
+    std::vector<Vec3> points;
+    for (int r = 0; r <= kSquares; ++r)
+        for (int c = 0; c <= kSquares; ++c)
+            points.push_back({c * kSpacing - kSquares * kSpacing / 2, 0, kGroundZ + r * kSpacing});
+    std::vector<uint16_t> indices;
+    const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
+    for (int r = 0; r < kSquares; ++r)
+        for (int c = 0; c < kSquares; ++c)
+            for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c),
+                               at(r + 1, c + 1)})
+                indices.push_back(i);
+    VertexBuffer* ground = nullptr;
+    IndexBuffer* groundIndices = nullptr;
+    UploadMesh(points, indices, &ground, &groundIndices);
+    if (HasFatalFailure()) return;
+    const int triangles = kSquares * kSquares * 2;
+    const VertexBuffer* panel = Panel(-1.5f, 0, kWallZ, 1.5f, 0, kWallZ);
+
+    // The lower the eye, the more grazing the ground and the steeper its
+    // depth from pixel to pixel.
+    struct Case {
+        const char* what;
+        Vec3 eye;
+    } const cases[] = {
+        {"eye near the ground", {0, 0.3f, kWallZ - 6}},
+        {"eye near the ground, further", {0.5f, 0.5f, kWallZ - 12}},
+        {"eye at the wall's top, at an angle", {-2, 1.5f, kWallZ - 10}},
+        {"eye above the wall, far", {1, 3.0f, kWallZ - 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        SetCamera(c.eye, {0, 0.5f, kWallZ + 6});
+        device_->SetRenderState(RenderState::CullMode, CULL_CCW);
+        DrawMesh(ground, groundIndices, triangles, FILL_SOLID, 0xFF000000 | kGround, 1);
+        DrawPanel(panel, false);
+        device_->SetRenderState(RenderState::CullMode, CULL_CCW);
+        DrawMesh(ground, groundIndices, triangles, FILL_WIREFRAME, 0xFF000000 | kGroundLine, 1);
+        DrawPanel(panel, true);
+        const Picture picture = End();
+        ASSERT_GT(Count(picture, kGroundLine), 500) << "the ground's lines are in view";
+
+        // The panel's face on the screen, less two pixels at each side.
+        float lx, ly, rx, ry, ltx, lty, rtx, rty;
+        Screen({-1.5f, -1, kWallZ}, &lx, &ly);
+        Screen({1.5f, -1, kWallZ}, &rx, &ry);
+        Screen({-1.5f, 2, kWallZ}, &ltx, &lty);
+        Screen({1.5f, 2, kWallZ}, &rtx, &rty);
+        int inside = 0, through = 0;
+        for (int y = 0; y < FRAME_HEIGHT; ++y)
+            for (int x = 0; x < FRAME_WIDTH; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                // The sides are upright on the screen (the eye looks level
+                // enough), the top and foot straight lines.
+                if (px < std::max(lx, ltx) + 2 || px > std::min(rx, rtx) - 2) continue;
+                const float t = (px - lx) / (rx - lx);
+                const float top = lty + t * (rty - lty), foot = ly + t * (ry - ly);
+                if (py < top + 2 || py > foot - 2) continue;
+                ++inside;
+                const Rgb p = picture.At(x, y);
+                through += p == kGround || p == kGroundLine;
+            }
+        ASSERT_GT(inside, 1000);
+        EXPECT_EQ(through, 0) << "ground pixels over the wall's " << inside;
+        EXPECT_GT(Count(picture, kWall), inside / 2);
     }
 }
 

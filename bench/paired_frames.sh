@@ -1,0 +1,49 @@
+#!/bin/sh
+# The frame's cost of two builds, paired: the same scripted game run through
+# each build in turn (before, after, before, after, ...) on the same two
+# pinned processors, and for each pair the ratio after / before of the
+# frame's median and 99th percentile over the whole game and over the intro's
+# corner view (frames 250 to 300), and of the frame logic's median. Other load
+# on the machine drifts slowly, so a ratio within a pair holds better than
+# either figure alone; the spread of the ratios over the pairs says how noisy
+# the machine was.
+#
+#   bench/paired_frames.sh BEFORE_BUILD AFTER_BUILD [PAIRS [SEED MONKEY FRAMES [CPUS]]]
+#
+# BUILD is a build folder (build/release). Defaults: 5 pairs, seed 777,
+# monkey 7, 3000 frames, processors 2,3; LP_NUM_THREADS defaults to 2.
+set -eu
+before=$1 after=$2
+pairs=${3:-5} seed=${4:-777} monkey=${5:-7} frames=${6:-3000} cpus=${7:-2,3}
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# median and p99 of column 3 (render_us) or 2 (logic_us) of a --times file,
+# over the frames from..to
+stat() { # file column from to
+    awk -v c="$2" -v a="$3" -v b="$4" 'NR > 1 && $1 >= a && $1 <= b { print $c }' "$1" | sort -n |
+        awk '{ v[NR] = $1 } END { m = v[int((NR + 1) / 2)]; p = v[int(NR * 0.99 + 0.5)]; print m, p }'
+}
+
+i=1
+echo "pair  game-median  game-p99  corner-median  corner-p99  logic-median   (after / before; before's figures in us)"
+while [ "$i" -le "$pairs" ]; do
+    for side in before after; do
+        eval build=\$$side
+        taskset -c "$cpus" "$build/velmarond-sim" --seed "$seed" --monkey "$monkey" --frames "$frames" \
+            --render gl --bench --times "$work/$side.txt" >"$work/$side.out"
+    done
+    set -- $(stat "$work/before.txt" 3 1 "$frames") $(stat "$work/after.txt" 3 1 "$frames") \
+        $(stat "$work/before.txt" 3 250 300) $(stat "$work/after.txt" 3 250 300) \
+        $(stat "$work/before.txt" 2 1 "$frames") $(stat "$work/after.txt" 2 1 "$frames")
+    echo "$i $*" | awk '{ printf "%-5s %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.1f)\n",
+        $1, $4 / $2, $2, $5 / $3, $3, $8 / $6, $6, $9 / $7, $7, $12 / $10, $10 }' | tee -a "$work/ratios"
+    i=$((i + 1))
+done
+echo "median of the pairs' ratios (min - max):"
+for col in 2 4 6 8 10; do
+    name=$(echo "game-median game-p99 corner-median corner-p99 logic-median" | cut -d' ' -f$((col / 2)))
+    awk -v c="$col" '{ print $c }' "$work/ratios" | sort -n |
+        awk -v n="$name" '{ v[NR] = $1 } END { printf "  %-14s %5.3f  (%5.3f - %5.3f)\n", n, v[int((NR + 1) / 2)], v[1], v[NR] }'
+done
