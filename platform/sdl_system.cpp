@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <ctime>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/gl_executor.h"
@@ -72,8 +72,8 @@ char displayName[256] = "";
 int OnError(Display* display, XErrorEvent* error) {
     // A window or drawable that is not there, in the core protocol's words or
     // an extension's (GLX says GLXBadDrawable, a code of its own above 127).
-    const bool aboutDrawable = error->error_code == BadDrawable ||
-                               error->error_code == BadWindow || error->error_code >= 128;
+    const bool aboutDrawable = error->error_code == BadDrawable || error->error_code == BadWindow ||
+                               error->error_code >= 128;
     const unsigned long window = watched.load();
     // Once the window is gone, whatever still names it, or what SDL found out
     // about it, fails the same way as it is released.
@@ -90,15 +90,17 @@ int OnError(Display* display, XErrorEvent* error) {
     static std::atomic_flag said = ATOMIC_FLAG_INIT;
     if (!said.test_and_set()) {
         char line[400];
-        const int n = std::snprintf(
-            line, sizeof line, "velmarond: the connection to the X display \"%s\" was lost\n",
-            displayName);
+        const int n = std::snprintf(line, sizeof line,
+                                    "velmarond: the connection to the X display \"%s\" was lost\n",
+                                    displayName);
         if (n > 0) (void)!write(2, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
     }
     _exit(1);
 }
 
-int OnIoError(Display*) { ConnectionLost(); }
+int OnIoError(Display*) {
+    ConnectionLost();
+}
 
 // Xlib hears of a lost connection only when it next reads or writes, and the
 // GL driver's own writes to a dead connection can loop for ever (Mesa's EGL
@@ -252,7 +254,8 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     if (!driverAsked && xDisplay.empty() && !waylandDisplay.empty()) only = "wayland";
     // The Wayland client library would print its own line for this.
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (only == "wayland" && waylandDisplay[0] != '/' && (runtimeDir == nullptr || runtimeDir[0] == '\0'))
+    if (only == "wayland" && waylandDisplay[0] != '/' &&
+        (runtimeDir == nullptr || runtimeDir[0] == '\0'))
         return Fail("no display: the Wayland display \"" + waylandDisplay +
                     "\" cannot be opened without XDG_RUNTIME_DIR");
     if (!only.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, only.c_str());
@@ -263,9 +266,11 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     // SDL_VIDEO_X11_FORCE_EGL=0 in the environment still chooses GLX.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (only == "x11") return Fail("no display: the X display \"" + xDisplay + "\" cannot be opened");
+        if (only == "x11")
+            return Fail("no display: the X display \"" + xDisplay + "\" cannot be opened");
         if (only == "wayland")
-            return Fail("no display: the Wayland display \"" + waylandDisplay + "\" cannot be opened");
+            return Fail("no display: the Wayland display \"" + waylandDisplay +
+                        "\" cannot be opened");
         return Fail(std::string("no display: ") + SDL_GetError());
     }
     videoStarted_ = true;
@@ -301,9 +306,8 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     if (fullscreen_) {
         SDL_Rect screen{0, 0, width, height};
         SDL_GetDisplayBounds(0, &screen);
-        window_ = SDL_CreateWindow(
-            title, screen.x, screen.y, screen.w, screen.h,
-            flags | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        window_ = SDL_CreateWindow(title, screen.x, screen.y, screen.w, screen.h,
+                                   flags | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    windowedWidth_, windowedHeight_, flags);
@@ -340,7 +344,8 @@ void SdlSystem::WatchX11Window() {
     x11_.sync = reinterpret_cast<decltype(x11_.sync)>(dlsym(xlib, "XSync"));
     // SDL keeps the library loaded while its video runs.
     dlclose(xlib);
-    if (x11_.setErrorHandler == nullptr || x11_.setIoErrorHandler == nullptr || x11_.sync == nullptr)
+    if (x11_.setErrorHandler == nullptr || x11_.setIoErrorHandler == nullptr ||
+        x11_.sync == nullptr)
         return;
     x11Display_ = info.info.x11.display;
     const char* name = std::getenv("DISPLAY");
@@ -352,8 +357,8 @@ void SdlSystem::WatchX11Window() {
     SDL_SetEventFilter(x11::FilterEvent, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     if (pipe(stopWatch_) == 0)
-        connectionWatch_ = std::thread(x11::WatchConnection, ConnectionNumber(x11Display_),
-                                       stopWatch_[0]);
+        connectionWatch_ =
+            std::thread(x11::WatchConnection, ConnectionNumber(x11Display_), stopWatch_[0]);
     x11Watching_ = true;
 }
 

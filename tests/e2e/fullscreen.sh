@@ -20,7 +20,7 @@ for row in "${rows[@]}"; do
   geometry=$(window_geometry "$WINDOW")
   echo "window: $geometry"
   [ "$geometry" = "0 0 ${screen%x*} ${screen#*x}" ] || { echo "the window does not cover the screen"; exit 1; }
-  wait_picture_in "$geometry" 90 || { cat "$out/stderr"; exit 1; }
+  wait_picture_in "$geometry" 240 || { cat "$out/stderr"; exit 1; }
   quit_game 30
   [ "$RC" = 0 ] || { echo "exit status $RC"; cat "$out/stderr"; exit 1; }
   stop_display

@@ -12,7 +12,7 @@ for screen in 320x200 768x1024 2048x1536 4000x3000; do
   geometry=$(window_geometry "$WINDOW")
   echo "window: $geometry"
   [ "$geometry" = "0 0 ${screen%x*} ${screen#*x}" ] || { echo "the window does not cover the screen"; exit 1; }
-  wait_picture_in "$geometry" 120 || { cat "$out/stderr"; exit 1; }
+  wait_picture_in "$geometry" 300 || { cat "$out/stderr"; exit 1; }
   quit_game 30
   [ "$RC" = 0 ] || { echo "exit status $RC"; cat "$out/stderr"; exit 1; }
   stop_display

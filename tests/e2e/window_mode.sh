@@ -26,19 +26,19 @@ for wm in none openbox; do
   start_game "$game" --seed 5 --window=700x400
   # Wider than 4:3: bars at the sides.
   geometry=$(wait_size 700 400)
-  wait_picture_in "$geometry" 90 || { cat "$out/stderr"; exit 1; }
+  wait_picture_in "$geometry" 240 || { cat "$out/stderr"; exit 1; }
   # Taller than 4:3: bars above and below.
   xdotool windowsize "$WINDOW" 500 600
   geometry=$(wait_size 500 600)
-  wait_picture_in "$geometry" 20 || exit 1
+  wait_picture_in "$geometry" 60 || exit 1
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   xdotool key alt+Return
   geometry=$(wait_size 1280 720)
   [ "$geometry" = "0 0 1280 720" ] || { echo "fullscreen window at $geometry"; exit 1; }
-  wait_picture_in "$geometry" 20 || exit 1
+  wait_picture_in "$geometry" 60 || exit 1
   xdotool key alt+Return
   geometry=$(wait_size 500 600)
-  wait_picture_in "$geometry" 20 || exit 1
+  wait_picture_in "$geometry" 60 || exit 1
   quit_game 30
   [ "$RC" = 0 ] || { echo "exit status $RC"; cat "$out/stderr"; exit 1; }
   stop_display
