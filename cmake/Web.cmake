@@ -4,17 +4,7 @@
 # CMakeLists.txt before anything native is looked for.
 
 # The layers are checked as in the native build.
-file(GLOB_RECURSE LAYERED_SOURCES CONFIGURE_DEPENDS
-  core/*.h platform/*.h platform/*.cpp data/*.h data/*.cpp sound/*.h sound/*.cpp render/*.h render/*.cpp
-  entities/*.h entities/*.cpp arena/*.h arena/*.cpp flow/*.h flow/*.cpp player/*.h player/*.cpp
-  record/*.h record/*.cpp app/*.h app/*.cpp)
-set(LAYERS_STAMP ${CMAKE_BINARY_DIR}/layers.ok)
-add_custom_command(OUTPUT ${LAYERS_STAMP}
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTAMP=${LAYERS_STAMP}
-          -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-  DEPENDS ${LAYERED_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-  COMMENT "Checking the layers of the game's folders")
-add_custom_target(check_layers ALL DEPENDS ${LAYERS_STAMP})
+include(${CMAKE_SOURCE_DIR}/cmake/Layers.cmake)
 
 # The ten sounds: WebAssembly objects take no .incbin, so the same table is a
 # generated C++ file of arrays, compiled into the module as the native build

@@ -132,6 +132,12 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
             edgeVertices.insert(edgeVertices.end(), {q.x, q.y, q.z, nudge});
         }
     }
+    DrawEdgeVertices(frame, d);
+}
+
+// Sends the lines gathered in edgeVertices (x, y, z and the depth nudge a
+// vertex) with the states of `d`.
+void GlExecutor::Impl::DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d) {
     if (edgeVertices.empty()) return;
     ApplyState(frame, d, 0);
     glBindVertexArray(edgeVao);
@@ -140,7 +146,7 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
                  edgeVertices.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgeVertices.size() / 4));
     glBindVertexArray(vao);
-    arrayBuffer = 0;  // the binding point now holds the edge stream
+    arrayBuffer = 0;  // the binding point now holds the line stream
 }
 
 }  // namespace platform
@@ -168,15 +174,7 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
             edgeVertices.insert(edgeVertices.end(), {xyz[0], xyz[1], xyz[2], 0.0f});
         }
     }
-    if (edgeVertices.empty()) return;
-    ApplyState(frame, wire, 0);
-    glBindVertexArray(edgeVao);
-    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
-                 edgeVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgeVertices.size() / 4));
-    glBindVertexArray(vao);
-    arrayBuffer = 0;  // the binding point now holds the edge stream
+    DrawEdgeVertices(frame, wire);
 }
 
 }  // namespace platform

@@ -92,15 +92,7 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
                                 {from.x, from.y, from.z, nudge, to.x, to.y, to.z, nudge});
         }
     }
-    if (edgeVertices.empty()) return;
-    ApplyState(frame, d, 0);
-    glBindVertexArray(edgeVao);
-    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
-                 edgeVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgeVertices.size() / 4));
-    glBindVertexArray(vao);
-    arrayBuffer = 0;  // the binding point now holds the line stream
+    DrawEdgeVertices(frame, d);
 }
 
 GpuBuffer* GlExecutor::Impl::Upload(const IndexBuffer& buffer) {

@@ -226,6 +226,7 @@ struct GlExecutor::Impl {
     const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
+    void DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d);
     void Clear(uint32_t argb);
     void SweepBuffers();
     void Present();
