@@ -19,6 +19,19 @@ wait_size() {
   return 1
 }
 
+# Waits until the window ($WINDOW) stands exactly at $1 (X Y W H): a window
+# manager may size a window before it moves it.
+wait_geometry() {
+  local g=""
+  for _ in $(seq 1 100); do
+    g=$(window_geometry "$WINDOW")
+    [ "$g" = "$1" ] && { echo "$g"; return 0; }
+    sleep 0.1
+  done
+  echo "the window is at $g, not $1" >&2
+  return 1
+}
+
 for wm in none openbox; do
   echo "== $wm"
   start_xvfb 1280x720
@@ -33,8 +46,7 @@ for wm in none openbox; do
   wait_picture_in "$geometry" 60 || exit 1
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   xdotool key alt+Return
-  geometry=$(wait_size 1280 720)
-  [ "$geometry" = "0 0 1280 720" ] || { echo "fullscreen window at $geometry"; exit 1; }
+  geometry=$(wait_geometry "0 0 1280 720") || exit 1
   wait_picture_in "$geometry" 60 || exit 1
   xdotool key alt+Return
   geometry=$(wait_size 500 600)
