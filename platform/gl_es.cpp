@@ -96,15 +96,7 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
 }
 
 GpuBuffer* GlExecutor::Impl::Upload(const IndexBuffer& buffer) {
-    GpuBuffer* gpu;
-    if (buffer.Id() == lastBufferId && lastBuffer != nullptr) {
-        gpu = lastBuffer;
-    } else {
-        gpu = &buffers[buffer.Id()];
-        lastBufferId = buffer.Id();
-        lastBuffer = gpu;
-    }
-    gpu->lastFrame = frameNumber;
+    GpuBuffer* gpu = Find(buffer);
     if (gpu->version != buffer.Version()) {
         const bool first = gpu->name == 0;
         if (first) glGenBuffers(1, &gpu->name);

@@ -214,6 +214,8 @@ struct GlExecutor::Impl {
     void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
     void ResetStateCache();
+    // The GPU copy of `buffer`, made now if there is none, marked as used this frame.
+    GpuBuffer* Find(const Buffer& buffer);
     GpuBuffer* Upload(const Buffer& buffer);
     bool IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start, uint32_t count,
                         uint64_t limit);

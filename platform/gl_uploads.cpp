@@ -8,7 +8,7 @@
 
 namespace platform {
 
-GpuBuffer* GlExecutor::Impl::Upload(const Buffer& buffer) {
+GpuBuffer* GlExecutor::Impl::Find(const Buffer& buffer) {
     GpuBuffer* gpu;
     if (buffer.Id() == lastBufferId && lastBuffer != nullptr) {
         gpu = lastBuffer;
@@ -18,6 +18,11 @@ GpuBuffer* GlExecutor::Impl::Upload(const Buffer& buffer) {
         lastBuffer = gpu;
     }
     gpu->lastFrame = frameNumber;
+    return gpu;
+}
+
+GpuBuffer* GlExecutor::Impl::Upload(const Buffer& buffer) {
+    GpuBuffer* gpu = Find(buffer);
     if (gpu->version != buffer.Version()) {
         const bool first = gpu->name == 0;
         if (first) glGenBuffers(1, &gpu->name);
