@@ -28,15 +28,7 @@ list(REMOVE_ITEM PLATFORM_SOURCES
 add_library(velmarond_platform STATIC ${PLATFORM_SOURCES} ${EMBED_CPP})
 target_include_directories(velmarond_platform PUBLIC ${CMAKE_SOURCE_DIR})
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
-  app/*.cpp render/*.cpp arena/*.cpp entities/*.cpp flow/*.cpp player/*.cpp sound/*.cpp data/*.cpp
-  record/*.cpp)
-list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/web_main.cpp)
-add_library(velmarond_game STATIC ${GAME_SOURCES})
-target_compile_definitions(velmarond_game PRIVATE VELMAROND_VERSION="${PROJECT_VERSION}")
-target_include_directories(velmarond_game PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(velmarond_game PUBLIC velmarond_platform)
-add_dependencies(velmarond_game check_layers)
+include(${CMAKE_SOURCE_DIR}/cmake/GameLibrary.cmake)
 
 # The page goes to build/web/ of the source tree, the folder scripts/web serves.
 set(VELMAROND_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the page is written")

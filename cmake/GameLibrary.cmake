@@ -1,0 +1,11 @@
+# The game's own code, one library for the native and the web build alike,
+# on the platform library that each build defines before it.
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
+  app/*.cpp render/*.cpp arena/*.cpp entities/*.cpp flow/*.cpp player/*.cpp sound/*.cpp data/*.cpp
+  record/*.cpp)
+list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/web_main.cpp)
+add_library(velmarond_game STATIC ${GAME_SOURCES})
+target_compile_definitions(velmarond_game PRIVATE VELMAROND_VERSION="${PROJECT_VERSION}")
+target_include_directories(velmarond_game PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(velmarond_game PUBLIC velmarond_platform)
+add_dependencies(velmarond_game check_layers)
