@@ -162,39 +162,10 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         glBindVertexArray(litFaceVao);
         glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
         SetFaceLayout(kMeshCorner, false);
-        if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
-        // The exact ones after the others, in one store: two bytes an index
-        // where they fit, a new store each time, as the rasterizer may still
-        // read the last one.
-        const size_t fast = faceIndices.size();
-        faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
-        const bool shortIndices = static_cast<uint64_t>(e.triangles) * 3 <= 65536;
-        const size_t size = shortIndices ? 2 : 4;
-        if (shortIndices) {
-            keptIndices.assign(faceIndices.begin(), faceIndices.end());
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(keptIndices.size() * sizeof(uint16_t)),
-                         keptIndices.data(), GL_STREAM_DRAW);
-        } else {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(faceIndices.size() * sizeof(uint32_t)),
-                         faceIndices.data(), GL_STREAM_DRAW);
-        }
-        const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        if (fast > 0) {
-            UseFaceProgram(frame, d, face);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast), type, nullptr);
-        }
-        if (faceIndices.size() > fast) {
-            UseFaceProgram(frame, d, exactFace);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(faceIndices.size() - fast), type,
-                           reinterpret_cast<const void*>(fast * size));
-        }
-        UsePlainProgram();
+        DrawFaceLists(frame, d, static_cast<uint64_t>(e.triangles) * 3 <= 65536);
         arrayBuffer = 0;
     }
-    DrawSilhouettes(frame, d, wire);
+    DrawSilhouettes(frame, d, wire, outside);
     glFlush();
 }
 

@@ -157,16 +157,18 @@ namespace platform {
 // one side only, or triangles facing opposite ways on the two: the mesh's
 // rim and its silhouette, where the surface folds away from the eye. Its faces draw the half
 // of such an edge that lies on them; the other half lies beyond the mesh, so
-// these edges are drawn as lines too, at their true depth.
+// these edges are drawn as lines too, at their true depth. An edge with both
+// ends beyond one clip plane (`outside`, by vertex) shows nothing and is left
+// out.
 void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall& d,
-                                       const DrawCall& wire) {
+                                       const DrawCall& wire, const uint8_t* outside) {
     const EdgeList& e = EdgesOf(d);
     const uint8_t* vertexBytes = d.vertices->Data();
     edgeVertices.clear();
     for (size_t i = 0; i < e.edges.size(); i += 4) {
         const uint8_t first = keptTriangle[e.edges[i + 2]];
         const uint8_t second = e.edges[i + 3] == kNone ? 0 : keptTriangle[e.edges[i + 3]];
-        if (first == second) continue;
+        if (first == second || (outside[e.edges[i]] & outside[e.edges[i + 1]]) != 0) continue;
         for (int k = 0; k < 2; ++k) {
             float xyz[3];
             std::memcpy(xyz, vertexBytes + static_cast<size_t>(e.edges[i + k]) * d.stride,

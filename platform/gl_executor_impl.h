@@ -211,7 +211,13 @@ struct GlExecutor::Impl {
     void DrawOutlinedRun(const FrameRecord& frame);
     void DrawWorldRun(const FrameRecord& frame);
     void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
-    void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
+    void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire,
+                         const uint8_t* outside);
+    // Draws the triangles listed in faceIndices through the face program and
+    // those in exactIndices through its exact variant, from the face stream
+    // bound now; the lists are uploaded as one store of 16-bit indices where
+    // `shortIndices`, else 32-bit.
+    void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices);
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
     void ResetStateCache();
     // The GPU copy of `buffer`, made now if there is none, marked as used this frame.

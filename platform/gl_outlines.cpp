@@ -325,7 +325,8 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
                      GL_STATIC_DRAW);
     }
 
-    // Which triangles reach behind the eye this frame.
+    // Which triangles may show this frame (not wholly beyond one clip plane),
+    // and which of them reach behind the eye.
     const Matrix m = MatrixMultiply(
         MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
         frame.matrices[first.projection]);
@@ -334,36 +335,53 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
     exactIndices.clear();
     for (uint32_t t = 0; t * 3 < corners; ++t) {
         bool behind = false;
+        uint8_t outside = 0xFF;
         for (int k = 0; k < 3; ++k) {
             float xyz[3];
             std::memcpy(xyz, run->corners.data() + (t * 3 + k) * kStreamCorner, 12);
             const ClipPoint q = gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, m);
             behind = behind || gl::Behind(q);
+            outside &= gl::OutsideOf(q);
         }
+        if (outside != 0) continue;
         std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
+    if (faceIndices.empty() && exactIndices.empty()) return;
     glBindVertexArray(faceVao);
     glBindBuffer(GL_ARRAY_BUFFER, run->buffer);
     SetFaceLayout(kStreamCorner, true);
-    if (exactIndices.empty()) {
-        UseFaceProgram(frame, first, face);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners));
+    DrawFaceLists(frame, first, corners <= 65536);
+}
+
+void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d,
+                                     bool shortIndices) {
+    if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
+    // The exact ones after the others, in one store, a new store each time,
+    // as the rasterizer may still read the last one.
+    const size_t fast = faceIndices.size();
+    faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
+    const size_t size = shortIndices ? 2 : 4;
+    if (shortIndices) {
+        keptIndices.assign(faceIndices.begin(), faceIndices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(keptIndices.size() * sizeof(uint16_t)),
+                     keptIndices.data(), GL_STREAM_DRAW);
     } else {
-        const size_t fast = faceIndices.size();
-        faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
-        if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(faceIndices.size() * sizeof(uint32_t)),
                      faceIndices.data(), GL_STREAM_DRAW);
-        if (fast > 0) {
-            UseFaceProgram(frame, first, face);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast), GL_UNSIGNED_INT, nullptr);
-        }
-        UseFaceProgram(frame, first, exactFace);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(faceIndices.size() - fast),
-                       GL_UNSIGNED_INT, reinterpret_cast<const void*>(fast * sizeof(uint32_t)));
+    }
+    const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    if (fast > 0) {
+        UseFaceProgram(frame, d, face);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast), type, nullptr);
+    }
+    if (faceIndices.size() > fast) {
+        UseFaceProgram(frame, d, exactFace);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(faceIndices.size() - fast), type,
+                       reinterpret_cast<const void*>(fast * size));
     }
     UsePlainProgram();
 }
