@@ -64,19 +64,13 @@ void Mesh::DrawSubset(uint32_t id) {
         }
         uint32_t end = f;
         while (end < faces_ && attributes_[end] == id) ++end;
-        DrawCall d{};
-        d.primitive = PrimitiveType::TriangleList;
+        DrawCall& d = device_->NewDraw(PrimitiveType::TriangleList, &vertices_, 12);
         d.indexed = true;
         d.meshSubset = static_cast<int32_t>(id);
-        d.startVertex = 0;
-        d.minIndex = 0;
         d.numVertices = NumVertices();
         d.startIndex = f * 3;
         d.primitiveCount = end - f;
-        d.vertices = &vertices_;
-        d.stride = 12;
         d.indices = &indices_;
-        device_->RecordDraw(d);
         f = end;
     }
 }
@@ -168,8 +162,14 @@ void Device::SetIndices(const IndexBuffer* buffer) {
     indices_ = buffer;
 }
 
-void Device::RecordDraw(const DrawCall& base) {
-    DrawCall d = base;
+// The draw is built where it is kept: the caller fills in what is its own.
+DrawCall& Device::NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride) {
+    Push(CommandKind::Draw, static_cast<uint32_t>(current_.draws.size()));
+    DrawCall& d = current_.draws.emplace_back();
+    d.primitive = type;
+    d.meshSubset = -1;
+    d.vertices = vertices;
+    d.stride = stride;
     d.fillMode = GetRenderState(RenderState::FillMode);
     d.cullMode = GetRenderState(RenderState::CullMode);
     d.zEnable = GetRenderState(RenderState::ZEnable) != 0;
@@ -185,38 +185,26 @@ void Device::RecordDraw(const DrawCall& base) {
         }
         *slots[i] = static_cast<uint32_t>(transformIndex_[i]);
     }
-    Push(CommandKind::Draw, static_cast<uint32_t>(current_.draws.size()));
-    current_.draws.push_back(d);
+    return d;
 }
 
 void Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
-    DrawCall d{};
-    d.primitive = type;
-    d.indexed = false;
-    d.meshSubset = -1;
+    DrawCall& d = NewDraw(type, stream_, stride_);
     d.startVertex = startVertex;
     d.primitiveCount = primitiveCount;
-    d.vertices = stream_;
-    d.stride = stride_;
-    RecordDraw(d);
 }
 
 void Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
                                   uint32_t numVertices, uint32_t startIndex,
                                   uint32_t primitiveCount) {
-    DrawCall d{};
-    d.primitive = type;
+    DrawCall& d = NewDraw(type, stream_, stride_);
     d.indexed = true;
-    d.meshSubset = -1;
     d.startVertex = static_cast<uint32_t>(baseVertex);
     d.minIndex = minIndex;
     d.numVertices = numVertices;
     d.startIndex = startIndex;
     d.primitiveCount = primitiveCount;
-    d.vertices = stream_;
-    d.stride = stride_;
     d.indices = indices_;
-    RecordDraw(d);
 }
 
 std::unique_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t length, uint32_t fvf) {

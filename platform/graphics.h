@@ -222,7 +222,9 @@ class Device {
 
   private:
     friend class Mesh;
-    void RecordDraw(const DrawCall& base);
+    // Records a draw of `type` from `vertices` with the current states and
+    // matrices, everything else zero, and returns it for the caller to fill.
+    DrawCall& NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride);
     void Push(CommandKind kind, uint32_t value = 0);
 
     PresentParameters params_;

@@ -1,0 +1,122 @@
+// The device's record of a frame: every draw carries its own arguments, the
+// states and the material current when it was issued, and the matrices set
+// by then, whichever of the three ways it was drawn.
+#include <gtest/gtest.h>
+
+#include "platform/graphics.h"
+
+using namespace platform;
+
+namespace {
+
+Material WithAmbient(float r, float alpha) {
+    Material m{};
+    m.ambient = {r, 0.25f, 0.5f, 1.0f};
+    m.diffuse = {0.0f, 0.0f, 0.0f, alpha};
+    return m;
+}
+
+}  // namespace
+
+TEST(DeviceRecord, EachDrawCarriesItsArgumentsStatesAndMatrices) {
+    Device device(PresentParameters{}, nullptr);
+    auto vb = device.CreateVertexBuffer(12 * 40, FVF_XYZ);
+    auto ib = device.CreateIndexBuffer(2 * 60);
+    auto mesh = device.CreateMesh(4, 6);
+    uint32_t* attributes = nullptr;
+    ASSERT_TRUE(mesh->LockAttributeBuffer(&attributes));
+    const uint32_t subsets[4] = {0, 5, 5, 0};
+    std::copy(subsets, subsets + 4, attributes);
+    mesh->UnlockAttributeBuffer();
+
+    const Matrix view = MatrixTranslation(1.0f, 2.0f, 3.0f);
+    const Matrix projection = MatrixScaling(2.0f, 2.0f, 1.0f);
+    device.SetTransform(TransformState::View, view);
+    device.SetTransform(TransformState::Projection, projection);
+    device.SetTransform(TransformState::World, MatrixTranslation(7.0f, 0.0f, 0.0f));
+    const Material first = WithAmbient(0.125f, 1.0f);
+    device.SetMaterial(&first);
+    device.SetRenderState(RenderState::Ambient, 0xFF102030u);
+    device.SetStreamSource(0, vb.get(), 0, 12);
+    device.SetIndices(ib.get());
+    device.DrawPrimitive(PrimitiveType::LineStrip, 3, 9);
+
+    device.SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
+    device.SetRenderState(RenderState::CullMode, CULL_NONE);
+    device.SetRenderState(RenderState::ZEnable, 0);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    const Material second = WithAmbient(0.75f, 0.5f);
+    device.SetMaterial(&second);
+    device.DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 4, 1, 20, 6, 11);
+
+    device.SetTransform(TransformState::World, MatrixTranslation(0.0f, 9.0f, 0.0f));
+    mesh->DrawSubset(5);
+
+    const FrameRecord& f = device.CurrentFrame();
+    ASSERT_EQ(f.draws.size(), 3u);
+    struct Want {
+        PrimitiveType primitive;
+        bool indexed;
+        int32_t subset;
+        uint32_t startVertex, minIndex, numVertices, startIndex, count;
+        const VertexBuffer* vertices;
+        const IndexBuffer* indices;
+        uint32_t fill, cull;
+        bool z, blend;
+        float ambientRed, alpha, worldX, worldY;
+    };
+    const Want want[3] = {
+        {PrimitiveType::LineStrip, false, -1, 3, 0, 0, 0, 9, vb.get(), nullptr, FILL_SOLID,
+         CULL_CCW, true, false, 0.125f, 1.0f, 7.0f, 0.0f},
+        {PrimitiveType::TriangleStrip, true, -1, 4, 1, 20, 6, 11, vb.get(), ib.get(),
+         FILL_WIREFRAME, CULL_NONE, false, true, 0.75f, 0.5f, 7.0f, 0.0f},
+        // The mesh's faces 1 and 2 carry subset 5: one draw of two triangles
+        // from its own buffers.
+        {PrimitiveType::TriangleList, true, 5, 0, 0, 6, 3, 2, &mesh->Vertices(), &mesh->Indices(),
+         FILL_WIREFRAME, CULL_NONE, false, true, 0.75f, 0.5f, 0.0f, 9.0f},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const DrawCall& d = f.draws[i];
+        const Want& w = want[i];
+        EXPECT_EQ(d.primitive, w.primitive);
+        EXPECT_EQ(d.indexed, w.indexed);
+        EXPECT_EQ(d.meshSubset, w.subset);
+        EXPECT_EQ(d.startVertex, w.startVertex);
+        EXPECT_EQ(d.minIndex, w.minIndex);
+        EXPECT_EQ(d.numVertices, w.numVertices);
+        EXPECT_EQ(d.startIndex, w.startIndex);
+        EXPECT_EQ(d.primitiveCount, w.count);
+        EXPECT_EQ(d.vertices, w.vertices);
+        EXPECT_EQ(d.stride, 12u);
+        EXPECT_EQ(d.indices, w.indices);
+        EXPECT_EQ(d.fillMode, w.fill);
+        EXPECT_EQ(d.cullMode, w.cull);
+        EXPECT_EQ(d.zEnable, w.z);
+        EXPECT_EQ(d.alphaBlend, w.blend);
+        EXPECT_EQ(d.ambient, 0xFF102030u);
+        EXPECT_EQ(d.materialAmbient.r, w.ambientRed);
+        EXPECT_EQ(d.materialAlpha, w.alpha);
+        EXPECT_EQ(f.WorldOf(d).m[3][0], w.worldX);
+        EXPECT_EQ(f.WorldOf(d).m[3][1], w.worldY);
+        EXPECT_EQ(f.ViewOf(d).m[3][2], 3.0f);
+        EXPECT_EQ(f.ProjectionOf(d).m[0][0], 2.0f);
+    }
+    // Matrices are recorded once for the draws that share them.
+    EXPECT_EQ(f.draws[0].world, f.draws[1].world);
+    EXPECT_NE(f.draws[1].world, f.draws[2].world);
+    EXPECT_EQ(f.draws[0].view, f.draws[2].view);
+    // The commands name the draws in order.
+    std::vector<uint32_t> named;
+    for (const Command& c : f.commands)
+        if (c.kind == CommandKind::Draw) named.push_back(c.value);
+    EXPECT_EQ(named, (std::vector<uint32_t>{0, 1, 2}));
+
+    // The next frame records the matrices that still hold afresh.
+    device.Present();
+    device.DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
+    const FrameRecord& next = device.CurrentFrame();
+    ASSERT_EQ(next.draws.size(), 1u);
+    EXPECT_EQ(next.WorldOf(next.draws[0]).m[3][1], 9.0f);
+    EXPECT_EQ(next.ViewOf(next.draws[0]).m[3][2], 3.0f);
+}
