@@ -1,6 +1,8 @@
-// Frame pacing shared by the real and the headless system: wait until
-// `period` milliseconds have passed since `start` on a wrapping 32-bit clock,
-// sleeping while the deadline is far and spinning only for the last moments.
+// Frame pacing on a wrapping 32-bit millisecond clock: wait until `period`
+// milliseconds have passed since `start`, sleeping while the deadline is
+// further than `spinMs` and spinning after that. The headless system's
+// virtual clock moves only by its sleeps; the real system sleeps to an exact
+// deadline instead (sdl_system.cpp).
 #pragma once
 
 #include <cstdint>

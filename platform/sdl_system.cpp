@@ -1,8 +1,8 @@
 // The system of the real game on SDL2: a borderless window over the whole
 // screen (or an ordinary resizable one, and Alt+Enter between the two) that the
 // 800 x 600 picture is scaled into, an OpenGL 3.3 core context, the mouse in
-// relative mode behind a virtual cursor, and a frame wait that sleeps most of
-// the time instead of spinning.
+// relative mode behind a virtual cursor, and a frame wait that sleeps to its
+// deadline instead of spinning.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -30,9 +30,37 @@ namespace platform {
 
 namespace {
 
-// The last moments before a frame's deadline are spun, because a sleep may
-// overshoot by a millisecond or two.
-constexpr uint32_t kSpinMs = 2;
+// Milliseconds since the system was made, on the monotonic clock, and a
+// sleep to the very moment a given millisecond begins: the frame wait sleeps
+// to its deadline instead of spinning the last moments.
+class MonotonicMs {
+  public:
+    MonotonicMs() : epoch_(NowNs()) {}
+    uint32_t Now() const { return static_cast<uint32_t>(SinceEpochMs(NowNs())); }
+    // Waits until Now() - start >= period, as an unsigned difference.
+    void WaitUntil(uint32_t start, uint32_t period) const {
+        for (;;) {
+            const uint64_t ms = SinceEpochMs(NowNs());
+            const uint32_t elapsed = ElapsedMs(static_cast<uint32_t>(ms), start);
+            if (elapsed >= period) return;
+            // `start` began `elapsed` whole milliseconds before this one.
+            const uint64_t deadline = epoch_ + (ms - elapsed + period) * 1000000u;
+            timespec at{};
+            at.tv_sec = static_cast<time_t>(deadline / 1000000000u);
+            at.tv_nsec = static_cast<long>(deadline % 1000000000u);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);  // EINTR: look again
+        }
+    }
+
+  private:
+    static uint64_t NowNs() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+    }
+    uint64_t SinceEpochMs(uint64_t ns) const { return (ns - epoch_) / 1000000u; }
+    uint64_t epoch_;
+};
 
 struct KeyBinding {
     Key key;
@@ -173,12 +201,8 @@ class SdlSystem : public System {
         cursorX_ = x;
         cursorY_ = y;
     }
-    uint32_t TickCount() override { return SDL_GetTicks(); }
-    void WaitFrameEnd(uint32_t start, uint32_t period) override {
-        PaceFrame(
-            start, period, kSpinMs, [] { return static_cast<uint32_t>(SDL_GetTicks()); },
-            [](uint32_t ms) { SDL_Delay(ms); });
-    }
+    uint32_t TickCount() override { return clock_.Now(); }
+    void WaitFrameEnd(uint32_t start, uint32_t period) override { clock_.WaitUntil(start, period); }
     int64_t CalendarTime() override { return static_cast<int64_t>(std::time(nullptr)); }
     void DebugOutput(const char* text) override { std::fputs(text, stderr); }
     std::unique_ptr<GraphicsSystem> CreateGraphics() override {
@@ -216,6 +240,7 @@ class SdlSystem : public System {
     }
 
     WindowOptions windowOptions_;
+    MonotonicMs clock_;
     std::string error_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

@@ -1028,6 +1028,20 @@ TEST(SdlSystem, NoDisplayIsOneClearLineNeverAFallback) {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
+TEST(SdlSystem, FrameWaitEndsOnceThePeriodHasPassed) {
+    // The wait sleeps to a deadline it works out from the clock: it must
+    // never end early, whether the frame has just begun, is under way or is
+    // already late.
+    std::unique_ptr<System> system = CreateSdlSystem();
+    for (uint32_t period : {1u, 7u, 24u}) {
+        for (uint32_t late : {0u, 3u, 30u}) {
+            const uint32_t start = system->TickCount() - late;
+            system->WaitFrameEnd(start, period);
+            EXPECT_GE(system->TickCount() - start, period) << period << " " << late;
+        }
+    }
+}
+
 TEST(Png, WritesAndReadsBackExactly) {
     std::vector<uint8_t> rgba(7 * 5 * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 11);
