@@ -32,12 +32,35 @@ void GlExecutor::Impl::Present() {
     const PixelRect r = LetterboxRect(w, h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only the bars need clearing: the picture covers the rest. The window's
+    // buffer holds nothing of its own after a swap, so they are cleared
+    // every frame.
+    if (r.w < w || r.h < h) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glEnable(GL_SCISSOR_TEST);
+        if (r.x > 0) {  // left and right
+            glScissor(0, 0, r.x, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glScissor(r.x + r.w, 0, w - r.x - r.w, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (r.y > 0) {  // above and below
+            glScissor(0, 0, w, r.y);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glScissor(0, r.y + r.h, w, h - r.y - r.h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (r.w <= 0 || r.h <= 0) {  // no room for a picture
+            glScissor(0, 0, w, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // Nearest-neighbour scaling: a software renderer filters every pixel of
+    // a linear blit, which costs a good part of a frame at large sizes.
     if (r.w > 0 && r.h > 0)
         glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, r.x, r.y, r.x + r.w, r.y + r.h,
-                          GL_COLOR_BUFFER_BIT,
-                          r.w == FRAME_WIDTH && r.h == FRAME_HEIGHT ? GL_NEAREST : GL_LINEAR);
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(window);
 }
 #endif
