@@ -70,10 +70,11 @@ start_game() {
   WINDOW=$(wait_window)
 }
 
-# Waits until a window named Velmarond is mapped; prints its id.
+# Waits until a window named Velmarond is mapped, up to a minute (the
+# sanitizer build on a loaded machine is slow to start); prints its id.
 wait_window() {
   local id=""
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     id=$(xdotool search --onlyvisible --name '^Velmarond$' 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
