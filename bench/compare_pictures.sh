@@ -14,7 +14,10 @@ shots=""
 f=50
 while [ "$f" -le "$frames" ]; do shots="$shots $f"; f=$((f + 50)); done
 f=250
-while [ "$f" -le 320 ] && [ "$f" -le "$frames" ]; do shots="$shots $f"; f=$((f + 5)); done
+while [ "$f" -le 320 ] && [ "$f" -le "$frames" ]; do
+    [ $((f % 50)) = 0 ] || shots="$shots $f"  # every 50th is there already
+    f=$((f + 5))
+done
 for side in before after; do
     eval build=\$$side
     mkdir -p "$out/$side"

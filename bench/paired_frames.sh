@@ -37,13 +37,15 @@ while [ "$i" -le "$pairs" ]; do
     set -- $(stat "$work/before.txt" 3 1 "$frames") $(stat "$work/after.txt" 3 1 "$frames") \
         $(stat "$work/before.txt" 3 250 300) $(stat "$work/after.txt" 3 250 300) \
         $(stat "$work/before.txt" 2 1 "$frames") $(stat "$work/after.txt" 2 1 "$frames")
+    echo "$i $*" | awk '{ printf "%s %f %f %f %f %f\n", $1, $4 / $2, $5 / $3, $8 / $6, $9 / $7, $12 / $10 }' \
+        >>"$work/ratios"
     echo "$i $*" | awk '{ printf "%-5s %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.1f)\n",
-        $1, $4 / $2, $2, $5 / $3, $3, $8 / $6, $6, $9 / $7, $7, $12 / $10, $10 }' | tee -a "$work/ratios"
+        $1, $4 / $2, $2, $5 / $3, $3, $8 / $6, $6, $9 / $7, $7, $12 / $10, $10 }'
     i=$((i + 1))
 done
 echo "median of the pairs' ratios (min - max):"
-for col in 2 4 6 8 10; do
-    name=$(echo "game-median game-p99 corner-median corner-p99 logic-median" | cut -d' ' -f$((col / 2)))
+for col in 2 3 4 5 6; do
+    name=$(echo "game-median game-p99 corner-median corner-p99 logic-median" | cut -d' ' -f$((col - 1)))
     awk -v c="$col" '{ print $c }' "$work/ratios" | sort -n |
         awk -v n="$name" '{ v[NR] = $1 } END { printf "  %-14s %5.3f  (%5.3f - %5.3f)\n", n, v[int((NR + 1) / 2)], v[1], v[NR] }'
 done

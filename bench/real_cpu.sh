@@ -26,7 +26,8 @@ cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 run() {
   GAME_ENV=(SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2)
   # shellcheck disable=SC2086 # GAME_ARGS is a list of words
-  start_game taskset -c "$cpus" "$1/velmarond" ${GAME_ARGS:-}
+  start_game taskset -c "$cpus" "$1/velmarond" ${GAME_ARGS:-} ||
+    { echo "bench/real_cpu.sh: the game in $1 did not start:" >&2; cat "$out/stderr" >&2; exit 1; }
   sleep 8  # the intro
   local c0 t0 c1 t1
   c0=$(cpu "$PID"); t0=$(date +%s.%N)
@@ -40,7 +41,7 @@ run() {
 
 echo "pair  before  after  after/before   (cores)"
 for i in $(seq 1 "$pairs"); do
-  b=$(run "$before"); a=$(run "$after")
+  b=$(run "$before") && a=$(run "$after") || exit 1
   echo "$i $b $a" | awk '{ printf "%-5s %6.3f %6.3f %6.3f\n", $1, $2, $3, $3 / $2 }' | tee -a "$out/ratios"
 done
 awk '{ print $4 }' "$out/ratios" | sort -n |
