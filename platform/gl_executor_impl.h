@@ -175,7 +175,8 @@ struct GlExecutor::Impl {
         uint32_t colour, draw;
     };
     std::vector<Side> lineSides;
-    std::vector<uint64_t> matrixKeys;
+    std::vector<uint32_t> sideTable;  // key's slot -> its first place in lineSides
+    std::vector<uint64_t> matrixKeys, lineTransforms;
     struct Candidate {
         uint64_t buffer, version, transform;
         uint32_t index, start, count, stride, colour, epoch, unsafe, unsafeAfter;

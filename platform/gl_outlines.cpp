@@ -134,13 +134,28 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     // buffers, places, colours and matrices, and what lies between them.
     // Between frames that differ only in the camera nothing of it changes,
     // and the last frame's outlines hold.
+    // A face can only carry the sides of a line drawn under its own matrices,
+    // so faces under others (the things that move) are left out of it.
     previousCandidates.swap(candidates);
     candidates.clear();
+    lineTransforms.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+        const DrawCall& d = frame.draws[i];
+        if (d.primitive == PrimitiveType::LineStrip && !d.indexed && d.vertices != nullptr &&
+            d.world < frame.matrices.size())
+            lineTransforms.push_back(transformOf(d));
+    }
+    std::sort(lineTransforms.begin(), lineTransforms.end());
+    lineTransforms.erase(std::unique(lineTransforms.begin(), lineTransforms.end()),
+                         lineTransforms.end());
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
         const bool line = d.primitive == PrimitiveType::LineStrip;
         if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() ||
             (!line && (d.fillMode == FILL_WIREFRAME || d.primitiveCount > kOutlinedFaceTriangles)))
+            continue;
+        if (!line && !std::binary_search(lineTransforms.begin(), lineTransforms.end(),
+                                         transformOf(d)))
             continue;
         float c[4];
         ColourOf(d, c);
@@ -191,6 +206,25 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     if (lineSides.empty()) return;
     std::sort(lineSides.begin(), lineSides.end(),
               [](const Side& x, const Side& y) { return x.key < y.key; });
+    // Where each key's run of sides starts, in an open-addressed table (the
+    // keys are hashes already): a face's sides are looked up thousands of
+    // times a plan.
+    size_t slots = 16;
+    while (slots < lineSides.size() * 2) slots *= 2;
+    sideTable.assign(slots, kNone);
+    const size_t slotMask = slots - 1;
+    for (uint32_t p = 0; p < lineSides.size(); ++p) {
+        if (p > 0 && lineSides[p - 1].key == lineSides[p].key) continue;
+        size_t slot = lineSides[p].key & slotMask;
+        while (sideTable[slot] != kNone) slot = (slot + 1) & slotMask;
+        sideTable[slot] = p;
+    }
+    auto firstSide = [&](uint64_t key) -> uint32_t {
+        for (size_t slot = key & slotMask;; slot = (slot + 1) & slotMask) {
+            const uint32_t p = sideTable[slot];
+            if (p == kNone || lineSides[p].key == key) return p;
+        }
+    };
     for (uint32_t j = 0; j < n; ++j) {
         const DrawCall& d = frame.draws[j];
         if (d.primitive == PrimitiveType::LineStrip || d.fillMode == FILL_WIREFRAME ||
@@ -200,6 +234,7 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         const bool strip = d.primitive == PrimitiveType::TriangleStrip;
         if (!InRange(frame, d, strip ? d.primitiveCount + 2 : d.primitiveCount * 3)) continue;
         const uint64_t transform = transformOf(d);
+        if (!std::binary_search(lineTransforms.begin(), lineTransforms.end(), transform)) continue;
         const uint8_t* bytes = d.vertices->Data();
         const size_t start = sideMasks.size();
         bool any = false;
@@ -219,10 +254,10 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
                 const uint64_t key =
                     SideKey(bytes + static_cast<size_t>(v[(k + 1) % 3]) * d.stride,
                             bytes + static_cast<size_t>(v[(k + 2) % 3]) * d.stride, transform);
-                auto it = std::lower_bound(
-                    lineSides.begin(), lineSides.end(), key,
-                    [](const Side& s, uint64_t value) { return s.key < value; });
-                for (; it != lineSides.end() && it->key == key; ++it) {
+                const uint32_t first = firstSide(key);
+                if (first == kNone) continue;
+                for (auto it = lineSides.begin() + first; it != lineSides.end() && it->key == key;
+                     ++it) {
                     if (!Foldable(frame, j, it->draw)) continue;
                     mask |= static_cast<uint8_t>(1u << k);
                     colour = it->colour;
