@@ -69,6 +69,9 @@ layout(location = 4) in vec4 sideColour;
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 projection;
+// The three in one, for the other two corners: they only place the side on
+// the screen, the rasterizer never sees them.
+uniform mat4 toClip;
 #ifdef EXACT
 out vec3 bary;
 flat out int sides;
@@ -88,7 +91,7 @@ void main() {
 #else
     const vec2 halfSize = vec2(400.0, 300.0);
     vec2 a = gl_Position.xy / gl_Position.w * halfSize;
-    vec4 bc = ClipOf(second), cc = ClipOf(third);
+    vec4 bc = toClip * vec4(second, 1.0), cc = toClip * vec4(third, 1.0);
     vec2 b = bc.xy / bc.w * halfSize, c = cc.xy / cc.w * halfSize;
     vec2 side = c - b;
     float across = abs(side.x * (a.y - b.y) - side.y * (a.x - b.x));
@@ -325,6 +328,7 @@ bool GlExecutor::Impl::LinkProgram(const std::string& vertexSource,
     out->view = glGetUniformLocation(p, "view");
     out->projection = glGetUniformLocation(p, "projection");
     out->colour = glGetUniformLocation(p, "colour");
+    out->toClip = glGetUniformLocation(p, "toClip");
     return true;
 }
 

@@ -68,6 +68,7 @@ bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b
 struct ProgramInfo {
     GLuint program = 0;
     GLint world = -1, view = -1, projection = -1, colour = -1;
+    GLint toClip = -1;  // world x view x projection in one, where the program has it
 };
 
 // Bytes of an outlined face's corner: position, the other two corners and
