@@ -7,7 +7,24 @@ set -euo pipefail
 setup_out() {
   [ -n "${out:-}" ] && return 0
   out=$(mktemp -d)
-  trap 'stop_display; rm -rf "$out"' EXIT
+  trap 'report_failure $?; stop_display; rm -rf "$out"' EXIT
+}
+
+# When the script fails: whether the game and Xvfb were still running, and
+# what the game said, so that a failure on a loaded machine can be told apart.
+report_failure() {
+  [ "$1" = 0 ] && return 0
+  local p
+  for p in "game ${PID:-}" "Xvfb ${XVFB_PID:-}"; do
+    set -- $p
+    [ -n "${2:-}" ] || continue
+    if kill -0 "$2" 2>/dev/null; then echo "at the failure: $1 still running" >&2
+    else echo "at the failure: $1 had ended" >&2; fi
+  done
+  if [ -s "$out/stderr" ]; then
+    echo "the game's standard error:" >&2
+    sed 's/^/  /' "$out/stderr" >&2
+  fi
 }
 
 # Starts Xvfb with a screen of $1 (default 1024x768) on a free display number.
