@@ -25,14 +25,22 @@ report_failure() {
     echo "the game's standard error:" >&2
     sed 's/^/  /' "$out/stderr" >&2
   fi
+  if [ -s "$out/xvfb.log" ]; then
+    echo "Xvfb's output:" >&2
+    tail -n 20 "$out/xvfb.log" | sed 's/^/  /' >&2
+  fi
 }
 
 # Starts Xvfb with a screen of $1 (default 1024x768) on a free display number.
+# It never resets: by default Xvfb resets when its last client leaves, and an
+# xdotool started just as the game quits (a key released after Escape) then
+# finds no display to connect to.
 start_xvfb() {
-  local size=${1:-1024x768} n
+  local size=${1:-1024x768} n log=/dev/null
+  [ -n "${out:-}" ] && log="$out/xvfb.log"  # shown when the script fails
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >>"$log" 2>&1 &
       XVFB_PID=$!
       export DISPLAY=":$n"
       for _ in $(seq 1 100); do
