@@ -175,8 +175,8 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         candidates.push_back(k);
     }
     if (n == plannedDraws && candidates.size() == previousCandidates.size() &&
-        std::memcmp(candidates.data(), previousCandidates.data(),
-                    candidates.size() * sizeof(Candidate)) == 0)
+        (candidates.empty() || std::memcmp(candidates.data(), previousCandidates.data(),
+                                           candidates.size() * sizeof(Candidate)) == 0))
         return;
     plannedDraws = n;
     ++planGeneration;
