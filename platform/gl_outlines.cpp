@@ -148,15 +148,16 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     std::sort(lineTransforms.begin(), lineTransforms.end());
     lineTransforms.erase(std::unique(lineTransforms.begin(), lineTransforms.end()),
                          lineTransforms.end());
+    auto underALine = [&](uint64_t transform) {
+        return std::binary_search(lineTransforms.begin(), lineTransforms.end(), transform);
+    };
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
         const bool line = d.primitive == PrimitiveType::LineStrip;
         if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() ||
             (!line && (d.fillMode == FILL_WIREFRAME || d.primitiveCount > kOutlinedFaceTriangles)))
             continue;
-        if (!line && !std::binary_search(lineTransforms.begin(), lineTransforms.end(),
-                                         transformOf(d)))
-            continue;
+        if (!line && !underALine(transformOf(d))) continue;
         float c[4];
         ColourOf(d, c);
         Candidate k{};
@@ -234,7 +235,7 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         const bool strip = d.primitive == PrimitiveType::TriangleStrip;
         if (!InRange(frame, d, strip ? d.primitiveCount + 2 : d.primitiveCount * 3)) continue;
         const uint64_t transform = transformOf(d);
-        if (!std::binary_search(lineTransforms.begin(), lineTransforms.end(), transform)) continue;
+        if (!underALine(transform)) continue;
         const uint8_t* bytes = d.vertices->Data();
         const size_t start = sideMasks.size();
         bool any = false;
