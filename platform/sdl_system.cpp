@@ -23,8 +23,9 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 
-// Last: it brings Xlib's headers and their macros.
+// Last: they bring Xlib's headers and their macros.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace platform {
 
@@ -88,6 +89,12 @@ struct Calls {
     ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
     IoErrorHandler (*setIoErrorHandler)(IoErrorHandler) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
+    // For asking a window manager for the whole screen without SDL's wait.
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*,
+                          int) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush)(Display*) = nullptr;
 };
 
 // Xlib's handlers take no context of their own; there is one game window.
@@ -231,6 +238,8 @@ class SdlSystem : public System {
     void WatchX11Window();
     void UnwatchX11Window();
     void SetFullscreen(bool on);
+    bool AskForWholeScreen();
+    void LeaveAskedWholeScreen();
     // Closing the window brings SDL's close request and then its quit: the
     // game is told once, as the window is destroyed only once.
     EventKind Destroy() {
@@ -253,6 +262,10 @@ class SdlSystem : public System {
     int windowedWidth_ = FRAME_WIDTH, windowedHeight_ = FRAME_HEIGHT;
     x11::Calls x11_;
     Display* x11Display_ = nullptr;
+    Window x11Window_ = 0;
+    // The window is fullscreen by its own request to the window manager, of
+    // which SDL knows nothing.
+    bool wholeScreenAsked_ = false;
     bool x11Watching_ = false;
     std::thread connectionWatch_;
     int stopWatch_[2] = {-1, -1};  // a pipe: written to stop the watch
@@ -327,18 +340,31 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     windowedWidth_ = windowOptions_.width;
     windowedHeight_ = windowOptions_.height;
     fullscreen_ = !windowOptions_.windowed;
+    //
+    // On X11, SDL makes a window it was told is fullscreen fullscreen again
+    // as it is shown, and then waits 100 ms for a window manager to move it
+    // twice and size it, which never happens to a window that already covers
+    // the screen: a tenth of a second more before the first frame at every
+    // start. There the window asks a window manager for the whole screen by
+    // itself, through its state before it is mapped (what SDL would have done
+    // at creation), and SDL is told of fullscreen only when Alt+Enter comes
+    // back to it.
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    const bool x11 = driverName == "x11";
     if (fullscreen_) {
         SDL_Rect screen{0, 0, width, height};
         SDL_GetDisplayBounds(0, &screen);
-        window_ = SDL_CreateWindow(title, screen.x, screen.y, screen.w, screen.h,
-                                   flags | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        window_ = SDL_CreateWindow(
+            title, screen.x, screen.y, screen.w, screen.h,
+            flags | SDL_WINDOW_BORDERLESS | (x11 ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
     } else {
         window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    windowedWidth_, windowedHeight_, flags);
     }
     if (window_ == nullptr) return Fail(std::string("no display: ") + SDL_GetError());
     WatchX11Window();
+    if (fullscreen_ && x11 && !AskForWholeScreen())
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr) return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
@@ -367,6 +393,11 @@ void SdlSystem::WatchX11Window() {
     x11_.setIoErrorHandler =
         reinterpret_cast<decltype(x11_.setIoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
     x11_.sync = reinterpret_cast<decltype(x11_.sync)>(dlsym(xlib, "XSync"));
+    x11_.internAtom = reinterpret_cast<decltype(x11_.internAtom)>(dlsym(xlib, "XInternAtom"));
+    x11_.changeProperty =
+        reinterpret_cast<decltype(x11_.changeProperty)>(dlsym(xlib, "XChangeProperty"));
+    x11_.sendEvent = reinterpret_cast<decltype(x11_.sendEvent)>(dlsym(xlib, "XSendEvent"));
+    x11_.flush = reinterpret_cast<decltype(x11_.flush)>(dlsym(xlib, "XFlush"));
     // SDL keeps the library loaded while its video runs.
     dlclose(xlib);
     if (x11_.setErrorHandler == nullptr || x11_.setIoErrorHandler == nullptr ||
@@ -377,6 +408,7 @@ void SdlSystem::WatchX11Window() {
     std::snprintf(x11::displayName, sizeof x11::displayName, "%s", name != nullptr ? name : "");
     x11::gone = false;
     x11::watched = info.info.x11.window;
+    x11Window_ = info.info.x11.window;
     x11::previous = x11_.setErrorHandler(x11::OnError);
     x11::previousIo = x11_.setIoErrorHandler(x11::OnIoError);
     SDL_SetEventFilter(x11::FilterEvent, nullptr);
@@ -385,6 +417,41 @@ void SdlSystem::WatchX11Window() {
         connectionWatch_ =
             std::thread(x11::WatchConnection, ConnectionNumber(x11Display_), stopWatch_[0]);
     x11Watching_ = true;
+}
+
+// The window, not yet mapped, asks a window manager for the whole screen
+// through its _NET_WM_STATE; without one it covers the screen by its size.
+// False when Xlib's calls for it are not there.
+bool SdlSystem::AskForWholeScreen() {
+    if (!x11Watching_ || x11_.internAtom == nullptr || x11_.changeProperty == nullptr ||
+        x11_.sendEvent == nullptr || x11_.flush == nullptr)
+        return false;
+    const Atom state = x11_.internAtom(x11Display_, "_NET_WM_STATE", False);
+    const Atom full = x11_.internAtom(x11Display_, "_NET_WM_STATE_FULLSCREEN", False);
+    if (state == None || full == None) return false;
+    x11_.changeProperty(x11Display_, x11Window_, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&full), 1);
+    x11_.flush(x11Display_);
+    wholeScreenAsked_ = true;
+    return true;
+}
+
+// Leaving the whole screen that the window asked for itself: the window
+// manager is told as SDL would tell it, by a message to the root window.
+void SdlSystem::LeaveAskedWholeScreen() {
+    wholeScreenAsked_ = false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x11Window_;
+    e.xclient.message_type = x11_.internAtom(x11Display_, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 0;  // remove
+    e.xclient.data.l[1] =
+        static_cast<long>(x11_.internAtom(x11Display_, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    x11_.sendEvent(x11Display_, DefaultRootWindow(x11Display_), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    x11_.flush(x11Display_);
 }
 
 // After the window is destroyed: what that still sends about it is answered
@@ -423,7 +490,10 @@ void SdlSystem::SetFullscreen(bool on) {
         SDL_SetWindowSize(window_, screen.w, screen.h);
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
-        SDL_SetWindowFullscreen(window_, 0);
+        if (wholeScreenAsked_)
+            LeaveAskedWholeScreen();
+        else
+            SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
         SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),

@@ -152,6 +152,39 @@ window_geometry() {
                            /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# Waits until the window ($WINDOW) has the size $1 x $2 and stays where it
+# is for a moment (a window manager may size a window before it moves it);
+# prints its geometry.
+wait_size() {
+  local g="" last="" still=0
+  for _ in $(seq 1 150); do
+    g=$(window_geometry "$WINDOW")
+    if [ "${g#* * }" = "$1 $2" ] && [ "$g" = "$last" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 3 ] && { echo "$g"; return 0; }
+    else
+      still=0
+    fi
+    last=$g
+    sleep 0.2
+  done
+  echo "the window is $g, not a still $1 x $2" >&2
+  return 1
+}
+
+# Waits until the window ($WINDOW) stands exactly at $1 (X Y W H): a window
+# manager may size a window before it moves it.
+wait_geometry() {
+  local g=""
+  for _ in $(seq 1 100); do
+    g=$(window_geometry "$WINDOW")
+    [ "$g" = "$1" ] && { echo "$g"; return 0; }
+    sleep 0.1
+  done
+  echo "the window is at $g, not $1" >&2
+  return 1
+}
+
 # Where the 800 x 600 picture lands in an area of $1 x $2: the largest 4:3
 # rectangle that fits, centred: "X Y W H".
 letterbox() {
