@@ -1,10 +1,10 @@
 // The executor's OpenGL context: what it must offer, the shader programs, the
 // offscreen framebuffers, the fixed pipeline state set once, and what the
 // context reports to the game (renderer name, multisampling).
-#include "platform/gl_executor_impl.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/gl_executor_impl.h"
 
 namespace platform {
 
@@ -133,6 +133,27 @@ void main() {
 }
 )";
 
+#ifndef __EMSCRIPTEN__
+// The finished picture over the window's letterbox rectangle (the
+// viewport), each window pixel taking the texel nearest to it: a software
+// renderer shades a blit's pixels in full generality, at about twice the
+// cost of this. The corners come from their numbers, as a strip.
+const char* const kPresentVertexShader = R"(
+out vec2 place;
+void main() {
+    place = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    gl_Position = vec4(place * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragmentShader = R"(
+in vec2 place;
+uniform sampler2D picture;
+out vec4 fragColour;
+void main() { fragColour = texture(picture, place); }
+)";
+#endif
+
 bool HasExtension(const char* name) {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -165,9 +186,12 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* error)
 GlExecutor::Impl::~Impl() {
     for (auto& [id, gpu] : buffers) glDeleteBuffers(1, &gpu.name);
     const GLuint framebuffers[] = {fbo, msaaFbo};
-    const GLuint renderbuffers[] = {colourRb, depthRb, msaaColourRb, msaaDepthRb};
+    const GLuint renderbuffers[] = {depthRb, msaaColourRb, msaaDepthRb};
     glDeleteFramebuffers(2, framebuffers);
-    glDeleteRenderbuffers(4, renderbuffers);
+    glDeleteRenderbuffers(3, renderbuffers);
+    glDeleteTextures(1, &colourTexture);
+    glDeleteVertexArrays(1, &presentVao);
+    glDeleteProgram(present.program);
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
@@ -227,7 +251,8 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
-    if (!BuildTarget(&fbo, &colourRb, &depthRb, 0, error)) return false;
+    glGenVertexArrays(1, &presentVao);
+    if (!BuildTarget(&fbo, &colourTexture, &depthRb, 0, error)) return false;
 
     // The largest count of 2 to 4 samples the colour target takes, for the
     // game's MultisampleAntialias state.
@@ -282,14 +307,18 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
 #else
     const char* const version = "#version 330 core\n";
 #endif
-    const std::string header =
-        std::string(version) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
+    const std::string header = std::string(version) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
     if (!LinkProgram(header + kVertexShader, header + kFragmentShader, &plain, error)) return false;
     if (!LinkProgram(header + kFaceVertexShader, header + kFaceFragmentShader, &face, error))
         return false;
     const std::string exact = header + "#define EXACT 1\n";
     if (!LinkProgram(exact + kFaceVertexShader, exact + kFaceFragmentShader, &exactFace, error))
         return false;
+#ifndef __EMSCRIPTEN__  // the canvas takes a blit (gl_es.cpp)
+    if (!LinkProgram(header + kPresentVertexShader, header + kPresentFragmentShader, &present,
+                     error))
+        return false;
+#endif
     program = plain.program;
     worldLoc = plain.world;
     viewLoc = plain.view;
@@ -335,15 +364,30 @@ bool GlExecutor::Impl::LinkProgram(const std::string& vertexSource,
 bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthOut, int samples,
                                    std::string* error) {
     glGenFramebuffers(1, fb);
-    glGenRenderbuffers(1, colourOut);
     glGenRenderbuffers(1, depthOut);
-    glBindRenderbuffer(GL_RENDERBUFFER, *colourOut);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, FRAME_WIDTH, FRAME_HEIGHT);
+    glBindFramebuffer(GL_FRAMEBUFFER, *fb);
+    if (samples == 0) {
+        glGenTextures(1, colourOut);
+        glBindTexture(GL_TEXTURE_2D, *colourOut);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, FRAME_WIDTH, FRAME_HEIGHT, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        // One level, read texel for pixel or nearest to it.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *colourOut, 0);
+    } else {
+        glGenRenderbuffers(1, colourOut);
+        glBindRenderbuffer(GL_RENDERBUFFER, *colourOut);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, FRAME_WIDTH,
+                                         FRAME_HEIGHT);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  *colourOut);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, *depthOut);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, FRAME_WIDTH,
                                      FRAME_HEIGHT);
-    glBindFramebuffer(GL_FRAMEBUFFER, *fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colourOut);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depthOut);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {

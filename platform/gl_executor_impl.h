@@ -90,8 +90,8 @@ using gl::EdgeList;
 using gl::GpuBuffer;
 using gl::kBufferSweepFrames;
 using gl::kEdgeListTriangles;
-using gl::kNone;
 using gl::kMeshCorner;
+using gl::kNone;
 using gl::kOutlinedFaceTriangles;
 using gl::kStreamCorner;
 using gl::ProgramInfo;
@@ -104,9 +104,12 @@ struct GlExecutor::Impl {
     int msaaSamples = 0;  // what the context can do for the colour target, 0 for none
 
     GLuint program = 0, vao = 0;
-    ProgramInfo plain, face, exactFace;
+    ProgramInfo plain, face, exactFace, present;
+    GLuint presentVao = 0;  // no attributes: the corners come from their numbers
     GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1, colourLoc = -1;
-    GLuint fbo = 0, colourRb = 0, depthRb = 0;
+    // The picture's target: its colour a texture, which the present draws
+    // into the window.
+    GLuint fbo = 0, colourTexture = 0, depthRb = 0;
     GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
 
     std::unordered_map<uint64_t, GpuBuffer> buffers;
@@ -220,6 +223,8 @@ struct GlExecutor::Impl {
     // bound now; the lists are uploaded as one store of 16-bit indices where
     // `shortIndices`, else 32-bit.
     void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices);
+    // An 800 x 600 framebuffer with a depth buffer; its colour a texture
+    // without multisampling (`samples` 0), else a renderbuffer.
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
     void ResetStateCache();
     // The GPU copy of `buffer`, made now if there is none, marked as used this frame.

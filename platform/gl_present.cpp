@@ -30,8 +30,7 @@ void GlExecutor::Impl::Present() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     const PixelRect r = LetterboxRect(w, h);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Only the bars need clearing: the picture covers the rest. The window's
     // buffer holds nothing of its own after a swap, so they are cleared
     // every frame.
@@ -56,11 +55,20 @@ void GlExecutor::Impl::Present() {
         }
         glDisable(GL_SCISSOR_TEST);
     }
-    // Nearest-neighbour scaling: a software renderer filters every pixel of
-    // a linear blit, which costs a good part of a frame at large sizes.
-    if (r.w > 0 && r.h > 0)
-        glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, r.x, r.y, r.x + r.w, r.y + r.h,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Nearest-neighbour scaling: a software renderer would filter every
+    // pixel of a linear one, a good part of a frame at large sizes. The
+    // states it needs are set here; the next frame sets its own afresh.
+    if (r.w > 0 && r.h > 0) {
+        glViewport(r.x, r.y, r.w, r.h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glUseProgram(present.program);
+        glBindVertexArray(presentVao);
+        glBindTexture(GL_TEXTURE_2D, colourTexture);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     SDL_GL_SwapWindow(window);
 }
 #endif
