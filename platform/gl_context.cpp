@@ -1,10 +1,10 @@
 // The executor's OpenGL context: what it must offer, the shader programs, the
 // offscreen framebuffers, the fixed pipeline state set once, and what the
 // context reports to the game (renderer name, multisampling).
+#include "platform/gl_executor_impl.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "platform/gl_executor_impl.h"
 
 namespace platform {
 

@@ -264,8 +264,9 @@ class SdlSystem : public System {
     Display* x11Display_ = nullptr;
     Window x11Window_ = 0;
     // The window is fullscreen by its own request to the window manager, of
-    // which SDL knows nothing.
+    // which SDL knows nothing; the request's atoms, for taking it back.
     bool wholeScreenAsked_ = false;
+    Atom netWmState_ = None, netWmFullscreen_ = None;
     bool x11Watching_ = false;
     std::thread connectionWatch_;
     int stopWatch_[2] = {-1, -1};  // a pipe: written to stop the watch
@@ -342,13 +343,13 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     fullscreen_ = !windowOptions_.windowed;
     //
     // On X11, SDL makes a window it was told is fullscreen fullscreen again
-    // as it is shown, and then waits 100 ms for a window manager to move it
-    // twice and size it, which never happens to a window that already covers
-    // the screen: a tenth of a second more before the first frame at every
-    // start. There the window asks a window manager for the whole screen by
-    // itself, through its state before it is mapped (what SDL would have done
-    // at creation), and SDL is told of fullscreen only when Alt+Enter comes
-    // back to it.
+    // as it is shown, and then waits up to 100 ms for a window manager to
+    // move it twice and size it; nothing does that to a window that already
+    // covers the screen, and without a window manager nothing at all, so the
+    // wait is a tenth of a second more before the first frame. There the
+    // window asks a window manager for the whole screen by itself, through
+    // its state before it is mapped (what SDL would have done at creation),
+    // and SDL is told of fullscreen only when Alt+Enter comes back to it.
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     const bool x11 = driverName == "x11";
     if (fullscreen_) {
@@ -426,11 +427,11 @@ bool SdlSystem::AskForWholeScreen() {
     if (!x11Watching_ || x11_.internAtom == nullptr || x11_.changeProperty == nullptr ||
         x11_.sendEvent == nullptr || x11_.flush == nullptr)
         return false;
-    const Atom state = x11_.internAtom(x11Display_, "_NET_WM_STATE", False);
-    const Atom full = x11_.internAtom(x11Display_, "_NET_WM_STATE_FULLSCREEN", False);
-    if (state == None || full == None) return false;
-    x11_.changeProperty(x11Display_, x11Window_, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&full), 1);
+    netWmState_ = x11_.internAtom(x11Display_, "_NET_WM_STATE", False);
+    netWmFullscreen_ = x11_.internAtom(x11Display_, "_NET_WM_STATE_FULLSCREEN", False);
+    if (netWmState_ == None || netWmFullscreen_ == None) return false;
+    x11_.changeProperty(x11Display_, x11Window_, netWmState_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&netWmFullscreen_), 1);
     x11_.flush(x11Display_);
     wholeScreenAsked_ = true;
     return true;
@@ -443,11 +444,10 @@ void SdlSystem::LeaveAskedWholeScreen() {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = x11Window_;
-    e.xclient.message_type = x11_.internAtom(x11Display_, "_NET_WM_STATE", False);
+    e.xclient.message_type = netWmState_;
     e.xclient.format = 32;
     e.xclient.data.l[0] = 0;  // remove
-    e.xclient.data.l[1] =
-        static_cast<long>(x11_.internAtom(x11Display_, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[1] = static_cast<long>(netWmFullscreen_);
     e.xclient.data.l[3] = 1;  // from an application
     x11_.sendEvent(x11Display_, DefaultRootWindow(x11Display_), False,
                    SubstructureNotifyMask | SubstructureRedirectMask, &e);
