@@ -405,6 +405,7 @@ std::unique_ptr<GlExecutor> GlExecutor::Create(SDL_Window* window, std::string* 
         if (error != nullptr) *error = message;
         return nullptr;
     }
+    impl->presentOnProcessor = window != nullptr && IsSoftwareRenderer(impl->renderer);
     return std::unique_ptr<GlExecutor>(new GlExecutor(std::move(impl)));
 }
 

@@ -32,6 +32,12 @@ PixelRect LetterboxRect(int drawableWidth, int drawableHeight);
 // softpipe), where multisampling multiplies the cost of every pixel.
 bool IsSoftwareRenderer(const std::string& renderer);
 
+// How a frame reaches the window: drawn by OpenGL as a rectangle of the
+// picture's texels, or read back and scaled on the processor into the window's
+// own pixels, which a software renderer does for a fraction of what drawing
+// every window pixel costs it. Both give the same pixels.
+enum class PresentWay { Gl, Processor };
+
 class GlExecutor : public FrameExecutor {
   public:
     // Needs a current OpenGL 3.3 core context, and that context stays current
@@ -50,6 +56,13 @@ class GlExecutor : public FrameExecutor {
     // The last executed frame, 800 x 600 RGBA, top row first. False before the
     // first frame or when the read fails.
     bool ReadPixels(std::vector<uint8_t>* rgba);
+
+#ifndef __EMSCRIPTEN__
+    // What presenting the last frame, the given way, puts in a window of
+    // width x height (up to 16384 each way): RGBA, top row first. False
+    // before the first frame or when it cannot be done.
+    bool ReadPresented(int width, int height, PresentWay way, std::vector<uint8_t>* rgba);
+#endif
 
     // What the game's multisample probe may rely on: none on a software
     // renderer.

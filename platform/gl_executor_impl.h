@@ -106,6 +106,12 @@ struct GlExecutor::Impl {
     GLuint program = 0, vao = 0;
     ProgramInfo plain, face, exactFace, present;
     GLuint presentVao = 0;  // no attributes: the corners come from their numbers
+    // Presenting on the processor (a software renderer with a window): the
+    // picture read back, and which texel each column and row of the letterbox
+    // rectangle shows, for the rectangle they were made for.
+    bool presentOnProcessor = false, surfaceHinted = false;
+    std::vector<uint32_t> picture, scaledColumns, scaledRows;
+    PixelRect scaledFor{0, 0, -1, -1};
     GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1, colourLoc = -1;
     // The picture's target: its colour a texture, which the present draws
     // into the window.
@@ -245,6 +251,16 @@ struct GlExecutor::Impl {
     void Clear(uint32_t argb);
     void SweepBuffers();
     void Present();
+    bool PresentOnProcessor();
+    void DrawPresent(int w, int h);
+    // The picture, rows bottom first, RGBA, into `picture`.
+    bool ReadPicture();
+    void ScaleTablesFor(const PixelRect& r);
+    // The picture scaled nearest-texel into an area of width x height of
+    // 32-bit pixels, rows top first and `pitch` bytes apart, letterboxed with
+    // black bars; the bytes of a pixel R G B A, or B G R A with
+    // `redInThirdByte`.
+    void ScalePicture(int width, int height, uint8_t* out, size_t pitch, bool redInThirdByte);
 #ifdef __EMSCRIPTEN__
     // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp).
     void DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);

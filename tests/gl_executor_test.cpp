@@ -1012,6 +1012,52 @@ TEST(LetterboxRect, KeepsFourByThreeCentred) {
     }
 }
 
+// A window of each size gets the same pixels from the picture scaled on the
+// processor as from the picture drawn by OpenGL, bars included. The picture is
+// a lattice of one-pixel lines, each of its own colour, so that a column or a
+// row taken from the wrong texel shows. Sizes with a window pixel's centre
+// exactly on a texel's edge are left out: either texel is nearest there, and
+// the renderer's rounding picks now one, now the other.
+TEST_F(GlExecutorTest, PresentOnTheProcessorGivesTheDrawnPresentsPixels) {
+    Begin();
+    DrawTriangle(kClockwise, 0xFF30A050);
+    device_->SetRenderState(RenderState::ZEnable, 0);
+    for (int k = 0; k < 2 * FRAME_WIDTH / 3; ++k) {
+        const bool upright = k < FRAME_WIDTH / 3;
+        const float at = 3.0f * static_cast<float>(upright ? k : k - FRAME_WIDTH / 3) + 0.5f;
+        device_->SetRenderState(RenderState::Ambient, 0xFF000000u | ((k * 37u) & 0xFFu) << 16 |
+                                                          (k & 0xFFu) << 8 | (upright ? 0x40 : 0xC0));
+        device_->SetStreamSource(0,
+                                 upright ? Vertices({Px(at, 0.5f), Px(at, 599.5f)})
+                                         : Vertices({Px(0.5f, at), Px(799.5f, at)}),
+                                 0, 12);
+        device_->DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
+    }
+    const Picture frame = End();
+
+    // One to one, the scaled picture is the frame itself.
+    std::vector<uint8_t> scaled, drawn;
+    ASSERT_TRUE(gl_->Executor().ReadPresented(FRAME_WIDTH, FRAME_HEIGHT, PresentWay::Processor,
+                                              &scaled));
+    EXPECT_TRUE(scaled == frame.rgba);
+
+    const struct {
+        int w, h;
+    } sizes[] = {{800, 600},  {1024, 768}, {1280, 720},  {1920, 1080}, {1366, 768},
+                 {1280, 1024}, {768, 1024}, {640, 480}, {160, 120}};
+    for (const auto& size : sizes) {
+        ASSERT_TRUE(gl_->Executor().ReadPresented(size.w, size.h, PresentWay::Gl, &drawn));
+        ASSERT_TRUE(gl_->Executor().ReadPresented(size.w, size.h, PresentWay::Processor, &scaled));
+        ASSERT_EQ(scaled.size(), drawn.size());
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < drawn.size(); i += 4)
+            if (std::memcmp(&drawn[i], &scaled[i], 3) != 0 && differing++ == 0) first = i / 4;
+        EXPECT_EQ(differing, 0u) << size.w << "x" << size.h << ", first at x "
+                                 << first % size.w << " y " << first / size.w;
+    }
+    EXPECT_FALSE(gl_->Executor().ReadPresented(0, 600, PresentWay::Processor, &scaled));
+}
+
 TEST(SdlSystem, NoDisplayIsOneClearLineNeverAFallback) {
     for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
