@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real game's start-up: from the moment it is started to its first
-# presented frame (the first swap of its window, timed by a small shim loaded
-# with LD_PRELOAD), under Xvfb with llvmpipe's two threads on two pinned
-# processors. The builds are run in turn, RUNS times each; for each build the
-# median, the least and the most.
+# presented frame (the first swap of its window, or the first update of its
+# own pixels, timed by a small shim loaded with LD_PRELOAD), under Xvfb with
+# llvmpipe's two threads on two pinned processors. The builds are run in turn,
+# RUNS times each; for each build the median, the least and the most.
 #
 #   bench/startup.sh RUNS BUILD [BUILD...]      (build/release, say)
 set -euo pipefail
