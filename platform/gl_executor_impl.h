@@ -186,7 +186,7 @@ struct GlExecutor::Impl {
     };
     std::vector<Side> lineSides;
     std::vector<uint32_t> sideTable;  // key's slot -> its first place in lineSides
-    std::vector<uint64_t> matrixKeys, lineTransforms;
+    std::vector<uint64_t> matrixKeys, lineTransforms, faceTransforms;
     struct Candidate {
         uint64_t buffer, version, transform;
         uint32_t index, start, count, stride, colour, epoch, unsafe, unsafeAfter;

@@ -151,13 +151,36 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     auto underALine = [&](uint64_t transform) {
         return std::binary_search(lineTransforms.begin(), lineTransforms.end(), transform);
     };
+    // Only opaque draws make outlines, and a line only for a face under its
+    // own matrices: a translucent panel spinning with its outline, under
+    // matrices of its own, changes nothing of them.
+    auto smallFace = [&](const DrawCall& d) {
+        return d.primitive != PrimitiveType::LineStrip && d.fillMode != FILL_WIREFRAME &&
+               d.primitiveCount <= kOutlinedFaceTriangles;
+    };
+    auto opaque = [&](uint32_t i) { return unsafeBefore[i + 1] == unsafeBefore[i]; };
+    faceTransforms.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+        const DrawCall& d = frame.draws[i];
+        if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() ||
+            !smallFace(d) || !opaque(i))
+            continue;
+        const uint64_t transform = transformOf(d);
+        if (underALine(transform)) faceTransforms.push_back(transform);
+    }
+    std::sort(faceTransforms.begin(), faceTransforms.end());
+    faceTransforms.erase(std::unique(faceTransforms.begin(), faceTransforms.end()),
+                         faceTransforms.end());
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
         const bool line = d.primitive == PrimitiveType::LineStrip;
-        if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() ||
-            (!line && (d.fillMode == FILL_WIREFRAME || d.primitiveCount > kOutlinedFaceTriangles)))
+        if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() || !opaque(i) ||
+            !(line || smallFace(d)))
             continue;
-        if (!line && !underALine(transformOf(d))) continue;
+        if (!std::binary_search(line ? faceTransforms.begin() : lineTransforms.begin(),
+                                line ? faceTransforms.end() : lineTransforms.end(),
+                                transformOf(d)))
+            continue;
         float c[4];
         ColourOf(d, c);
         Candidate k{};
