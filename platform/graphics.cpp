@@ -163,11 +163,18 @@ void Device::SetIndices(const IndexBuffer* buffer) {
 }
 
 // The draw is built where it is kept: the caller fills in what is its own.
+// It starts as a copy of a blank draw, which costs a few wide moves, where a
+// value-initialised one was cleared by a string store, the better part of
+// recording a draw.
 DrawCall& Device::NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride) {
+    static constexpr DrawCall kBlank = [] {
+        DrawCall blank{};
+        blank.meshSubset = -1;
+        return blank;
+    }();
     Push(CommandKind::Draw, static_cast<uint32_t>(current_.draws.size()));
-    DrawCall& d = current_.draws.emplace_back();
+    DrawCall& d = current_.draws.emplace_back(kBlank);
     d.primitive = type;
-    d.meshSubset = -1;
     d.vertices = vertices;
     d.stride = stride;
     d.fillMode = GetRenderState(RenderState::FillMode);
