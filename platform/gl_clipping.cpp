@@ -95,8 +95,8 @@ void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, G
 // A large solid mesh and its wireframe in one pass: the faces that may show
 // go out as DrawCulled sends them, but from the mesh's triangles with their
 // corners apart, so that each face draws its own edges (see gl_outlines.cpp);
-// then the silhouette edges as lines. Rasterizing is started straight after,
-// while the rest of the frame is handed over.
+// then the silhouette edges as lines. Rasterizing is started after each half
+// of the faces and after the lines, while the rest is handed over.
 void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
                                    const DrawCall& wire) {
     EdgeList& e = EdgesOf(d);
@@ -162,8 +162,9 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         glBindVertexArray(litFaceVao);
         glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
         SetFaceLayout(kMeshCorner, false);
-        DrawFaceLists(frame, d, static_cast<uint64_t>(e.triangles) * 3 <= 65536);
+        DrawFaceLists(frame, d, static_cast<uint64_t>(e.triangles) * 3 <= 65536, true);
         arrayBuffer = 0;
+        glFlush();
     }
     DrawSilhouettes(frame, d, wire, outside);
     glFlush();

@@ -227,8 +227,10 @@ struct GlExecutor::Impl {
     // Draws the triangles listed in faceIndices through the face program and
     // those in exactIndices through its exact variant, from the face stream
     // bound now; the lists are uploaded as one store of 16-bit indices where
-    // `shortIndices`, else 32-bit.
-    void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices);
+    // `shortIndices`, else 32-bit. With `startEarly` the rasterizer is set
+    // going on the first half of the faces while the rest is handed over.
+    void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
+                       bool startEarly);
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);

@@ -416,11 +416,11 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
     glBindVertexArray(faceVao);
     glBindBuffer(GL_ARRAY_BUFFER, run->buffer);
     SetFaceLayout(kStreamCorner, true);
-    DrawFaceLists(frame, first, corners <= 65536);
+    DrawFaceLists(frame, first, corners <= 65536, false);
 }
 
 void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d,
-                                     bool shortIndices) {
+                                     bool shortIndices, bool startEarly) {
     if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
     // The exact ones after the others, in one store, a new store each time,
@@ -441,7 +441,15 @@ void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d
     const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     if (fast > 0) {
         UseFaceProgram(frame, d, face);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast), type, nullptr);
+        // In two halves, the rasterizer set going on the first while the
+        // second is handed over: the same triangles in the same order.
+        const size_t half = startEarly ? fast / 6 * 3 : 0;
+        if (half > 0) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(half), type, nullptr);
+            glFlush();
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast - half), type,
+                       reinterpret_cast<const void*>(half * size));
     }
     if (faceIndices.size() > fast) {
         UseFaceProgram(frame, d, exactFace);
