@@ -11,6 +11,22 @@
 
 namespace platform {
 
+namespace {
+
+// Turns a picture of `height` rows of `row` bytes upside down.
+void FlipRows(uint8_t* pixels, size_t row, int height) {
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* top = pixels + row * static_cast<size_t>(y);
+        uint8_t* bottom = pixels + row * static_cast<size_t>(height - 1 - y);
+        std::memcpy(swap.data(), top, row);
+        std::memcpy(top, bottom, row);
+        std::memcpy(bottom, swap.data(), row);
+    }
+}
+
+}  // namespace
+
 PixelRect LetterboxRect(int drawableWidth, int drawableHeight) {
     if (drawableWidth <= 0 || drawableHeight <= 0) return {0, 0, 0, 0};
     const int64_t w = drawableWidth, h = drawableHeight;
@@ -208,15 +224,7 @@ bool GlExecutor::ReadPresented(int width, int height, PresentWay way, std::vecto
     glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
     glDeleteFramebuffers(1, &target);
     glDeleteTextures(1, &colour);
-    // GL reads bottom row first.
-    std::vector<uint8_t> swap(row);
-    for (int y = 0; y < height / 2; ++y) {
-        uint8_t* top = rgba->data() + row * y;
-        uint8_t* bottom = rgba->data() + row * (height - 1 - y);
-        std::memcpy(swap.data(), top, row);
-        std::memcpy(top, bottom, row);
-        std::memcpy(bottom, swap.data(), row);
-    }
+    FlipRows(rgba->data(), row, height);  // GL reads bottom row first
     return ok;
 }
 #endif
@@ -236,15 +244,7 @@ bool GlExecutor::ReadPixels(std::vector<uint8_t>* rgba) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, FRAME_WIDTH, FRAME_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     if (glGetError() != GL_NO_ERROR) return false;
-    // GL reads bottom row first.
-    std::vector<uint8_t> swap(row);
-    for (int y = 0; y < FRAME_HEIGHT / 2; ++y) {
-        uint8_t* top = rgba->data() + row * y;
-        uint8_t* bottom = rgba->data() + row * (FRAME_HEIGHT - 1 - y);
-        std::memcpy(swap.data(), top, row);
-        std::memcpy(top, bottom, row);
-        std::memcpy(bottom, swap.data(), row);
-    }
+    FlipRows(rgba->data(), row, FRAME_HEIGHT);  // GL reads bottom row first
     return true;
 }
 
