@@ -35,7 +35,9 @@ bool IsSoftwareRenderer(const std::string& renderer);
 // How a frame reaches the window: drawn by OpenGL as a rectangle of the
 // picture's texels, or read back and scaled on the processor into the window's
 // own pixels, which a software renderer does for a fraction of what drawing
-// every window pixel costs it. Both give the same pixels.
+// every window pixel costs it. Both give the same pixels, but where a window
+// pixel's centre lies exactly on the edge between two texels: either is
+// nearest there, and the drawn way does not always pick the same one.
 enum class PresentWay { Gl, Processor };
 
 class GlExecutor : public FrameExecutor {

@@ -171,16 +171,17 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     std::sort(faceTransforms.begin(), faceTransforms.end());
     faceTransforms.erase(std::unique(faceTransforms.begin(), faceTransforms.end()),
                          faceTransforms.end());
+    auto underAFace = [&](uint64_t transform) {
+        return std::binary_search(faceTransforms.begin(), faceTransforms.end(), transform);
+    };
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
         const bool line = d.primitive == PrimitiveType::LineStrip;
         if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() || !opaque(i) ||
             !(line || smallFace(d)))
             continue;
-        if (!std::binary_search(line ? faceTransforms.begin() : lineTransforms.begin(),
-                                line ? faceTransforms.end() : lineTransforms.end(),
-                                transformOf(d)))
-            continue;
+        const uint64_t transform = transformOf(d);
+        if (line ? !underAFace(transform) : !underALine(transform)) continue;
         float c[4];
         ColourOf(d, c);
         Candidate k{};

@@ -1,4 +1,5 @@
-// The finished picture: letterboxed into the window and swapped, and read
+// The finished picture: letterboxed into the window (drawn and swapped, or
+// scaled on the processor into the window's own pixels), and read
 // back for screenshots.
 #include "platform/gl_executor_impl.h"
 
@@ -42,6 +43,7 @@ PixelRect LetterboxRect(int drawableWidth, int drawableHeight) {
             static_cast<int>(outW), static_cast<int>(outH)};
 }
 
+#ifndef __EMSCRIPTEN__  // the canvas's is in gl_es.cpp
 // The texel whose square holds the centre of each column and row of the
 // letterbox rectangle: what a nearest-texel draw of the picture over that
 // rectangle gives. Rows counted from the bottom, as the picture is read back.
@@ -101,7 +103,6 @@ void GlExecutor::Impl::ScalePicture(int width, int height, uint8_t* out, size_t 
     }
 }
 
-#ifndef __EMSCRIPTEN__  // the canvas's is in gl_es.cpp
 // The picture letterboxed into the framebuffer bound now, of width x height:
 // the bars cleared black, the picture drawn over the rest nearest-texel (a
 // software renderer would filter every pixel of a linear scaling). The states
@@ -197,8 +198,6 @@ bool GlExecutor::ReadPresented(int width, int height, PresentWay way, std::vecto
         return false;
     const size_t row = static_cast<size_t>(width) * 4;
     rgba->assign(row * static_cast<size_t>(height), 0);
-    while (glGetError() != GL_NO_ERROR) {
-    }
     if (way == PresentWay::Processor) {
         // In the byte order of an X window's pixels, B G R x, then back.
         if (!s.ReadPicture()) return false;
@@ -207,6 +206,8 @@ bool GlExecutor::ReadPresented(int width, int height, PresentWay way, std::vecto
         return true;
     }
     // Drawn into a framebuffer of the window's size, as the window gets it.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GLuint target = 0, colour = 0;
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
