@@ -104,6 +104,10 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     const ClipPoint* clipAt = cs.points.data() - cs.first;
     const uint8_t* outside = cs.outside.data() - cs.first;
     const bool cullCcw = d.cullMode == CULL_CCW, cullCw = d.cullMode == CULL_CW;
+    const uint32_t solidIndex = static_cast<uint32_t>(&d - frame.draws.data());
+    const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
+    if (!occluders.empty()) ScreenPoints(cs);
+    const ScreenPoint* screenAt = occluders.empty() ? nullptr : screen.data() - cs.first;
     keptTriangle.assign(e.triangles, 0);
     faceIndices.clear();
     exactIndices.clear();
@@ -125,6 +129,11 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
             continue;
         // Those reaching behind the eye go through the exact variant.
         const bool behind = gl::Behind(a) || gl::Behind(b) || gl::Behind(c);
+        if (!behind && !occluders.empty()) {
+            const ScreenPoint s[3] = {screenAt[corner[0]], screenAt[corner[1]],
+                                      screenAt[corner[2]]};
+            if (Hidden(frame, s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
+        }
         std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }

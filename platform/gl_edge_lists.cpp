@@ -164,11 +164,17 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
                                        const DrawCall& wire, const uint8_t* outside) {
     const EdgeList& e = EdgesOf(d);
     const uint8_t* vertexBytes = d.vertices->Data();
+    const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
+    const ScreenPoint* screenAt = occluders.empty() ? nullptr : screen.data() - clip.first;
     edgeVertices.clear();
     for (size_t i = 0; i < e.edges.size(); i += 4) {
         const uint8_t first = keptTriangle[e.edges[i + 2]];
         const uint8_t second = e.edges[i + 3] == kNone ? 0 : keptTriangle[e.edges[i + 3]];
         if (first == second || (outside[e.edges[i]] & outside[e.edges[i + 1]]) != 0) continue;
+        if (!occluders.empty()) {
+            const ScreenPoint s[2] = {screenAt[e.edges[i]], screenAt[e.edges[i + 1]]};
+            if (Hidden(frame, s, 2, kLineMargin, wireIndex, wireIndex)) continue;
+        }
         for (int k = 0; k < 2; ++k) {
             float xyz[3];
             std::memcpy(xyz, vertexBytes + static_cast<size_t>(e.edges[i + k]) * d.stride,

@@ -42,6 +42,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.ResetStateCache();
     s.PlanLineOffsets(frame);
     s.PlanOutlines(frame);
+    s.GatherOccluders(frame);
 
     for (const Command& c : frame.commands) {
         if (c.kind == CommandKind::Draw) {

@@ -66,6 +66,12 @@ class GlExecutor : public FrameExecutor {
     bool ReadPresented(int width, int height, PresentWay way, std::vector<uint8_t>* rgba);
 #endif
 
+    // Whether triangles and lines wholly behind a nearer wall panel are left
+    // out before they reach the rasterizer (on unless turned off; the picture
+    // is the same either way), and how many were left out of the last frame.
+    void SetHiding(bool on);
+    uint32_t HiddenInLastFrame() const;
+
     // What the game's multisample probe may rely on: none on a software
     // renderer.
     MultisampleSupport QueryMultisampleSupport() const;

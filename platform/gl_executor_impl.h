@@ -76,6 +76,12 @@ struct ProgramInfo {
 // (the per-frame stream).
 constexpr GLsizei kMeshCorner = 40, kStreamCorner = 44;
 
+// How far inside a nearer face a triangle's corners, or a line's ends, must
+// lie to be hidden by it, in pixels: a triangle's pixels have their centres
+// within it, a one-pixel line's within half a pixel of it; the rest spares
+// rounding, the rasterizer's snapping and a multisampled target's samples.
+constexpr float kTriangleMargin = 0.5f, kLineMargin = 1.5f;
+
 // Largest solid draw whose triangles may carry outlines of the line draws
 // over them; the walls' panels are two.
 constexpr uint32_t kOutlinedFaceTriangles = 64;
@@ -94,6 +100,8 @@ using gl::kMeshCorner;
 using gl::kNone;
 using gl::kOutlinedFaceTriangles;
 using gl::kStreamCorner;
+using gl::kTriangleMargin;
+using gl::kLineMargin;
 using gl::ProgramInfo;
 
 struct GlExecutor::Impl {
@@ -203,11 +211,47 @@ struct GlExecutor::Impl {
     };
     std::vector<OutlinedRun> outlinedRuns;
     std::vector<uint32_t> epochOf, unsafeBefore;
+    bool drawsOrdered = false;  // the commands draw in order, each draw once: the above hold
     // The outlined stream and the large meshes' kept triangles for it.
     std::vector<uint8_t> keptTriangle;
     std::vector<uint32_t> faceIndices, exactIndices;
 
     GLuint faceVao = 0, litFaceVao = 0, faceIndexBuffer = 0;
+
+    // What nearer faces hide (gl_occlusion.cpp). A point on the picture, in
+    // pixels from its top left corner, and its depth, 0 near to 1 far;
+    // depth -1 for a point outside the depth range or behind the eye.
+    struct ScreenPoint {
+        float x, y, depth;
+    };
+    static ScreenPoint ScreenOf(const ClipPoint& c);
+    // A face that hides what lies within it and beyond it: a convex quad on
+    // the picture, inside where sides[k][0] x + sides[k][1] y >= sides[k][2],
+    // its bounds, its farthest depth, and its draw.
+    struct Occluder {
+        float sides[4][3];
+        float x0, y0, x1, y1, farthest;
+        uint32_t draw;
+    };
+    std::vector<Occluder> occluders;
+    // The occluders listed by the cells of a grid over the picture that their
+    // bounds touch: cell c's are cellOccluders[cellStart[c] .. cellStart[c + 1]).
+    static constexpr int kCellSize = 32;
+    static constexpr int kCellsAcross = (FRAME_WIDTH + kCellSize - 1) / kCellSize;
+    static constexpr int kCells = kCellsAcross * ((FRAME_HEIGHT + kCellSize - 1) / kCellSize);
+    std::vector<uint32_t> cellStart, cellFill, cellOccluders;
+    std::vector<ScreenPoint> screen;  // per point of `clip`, while there are occluders
+    bool hiding = true;
+    uint32_t hidden = 0;  // left out of this frame
+    static int CellOf(float x, float y);  // -1 off the picture
+    // The frame's occluders, once its draws are planned.
+    void GatherOccluders(const FrameRecord& frame);
+    void ScreenPoints(const ClipSpace& cs);
+    // Whether the points' shape (a triangle, a line), grown by `margin`
+    // pixels, lies within one occluder and beyond it, one that the draws
+    // first to last may be drawn with in either order.
+    bool Hidden(const FrameRecord& frame, const ScreenPoint* points, int count, float margin,
+                uint32_t first, uint32_t last);
 
     ~Impl();
     bool Init(std::string* error);

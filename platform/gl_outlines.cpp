@@ -87,6 +87,7 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         epochOf[c.value] = epoch;
         last = c.value;
     }
+    drawsOrdered = ordered;
     if (!ordered) {
         outlineStart.assign(n, kNone);
         sideMasks.clear();
@@ -402,14 +403,19 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
     for (uint32_t t = 0; t * 3 < corners; ++t) {
         bool behind = false;
         uint8_t outside = 0xFF;
+        ScreenPoint s[3];
         for (int k = 0; k < 3; ++k) {
             float xyz[3];
             std::memcpy(xyz, run->corners.data() + (t * 3 + k) * kStreamCorner, 12);
             const ClipPoint q = gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, m);
             behind = behind || gl::Behind(q);
             outside &= gl::OutsideOf(q);
+            s[k] = ScreenOf(q);
         }
         if (outside != 0) continue;
+        if (!behind && !occluders.empty() &&
+            Hidden(frame, s, 3, gl::kTriangleMargin, batchDraws.front(), batchDraws.back()))
+            continue;
         std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }

@@ -620,6 +620,27 @@ class OutlineTest : public GlExecutorTest {
         device_->DrawPrimitive(PrimitiveType::LineStrip, 2, 2);
     }
 
+    // Flat ground at height 0, 48 x 48 squares of half a unit from z = `near`
+    // away from the eye, in one draw large enough to go out as the arena's
+    // terrain does. Returns its triangles.
+    int FlatGround(float near, VertexBuffer** vb, IndexBuffer** ib) {
+        constexpr int kSquares = 48;
+        constexpr float kSpacing = 0.5f;
+        std::vector<Vec3> points;
+        for (int r = 0; r <= kSquares; ++r)
+            for (int c = 0; c <= kSquares; ++c)
+                points.push_back({c * kSpacing - kSquares * kSpacing / 2, 0, near + r * kSpacing});
+        std::vector<uint16_t> indices;
+        const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
+        for (int r = 0; r < kSquares; ++r)
+            for (int c = 0; c < kSquares; ++c)
+                for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1),
+                                   at(r + 1, c), at(r + 1, c + 1)})
+                    indices.push_back(i);
+        UploadMesh(points, indices, vb, ib);
+        return kSquares * kSquares * 2;
+    }
+
     Matrix view_{}, projection_{};
 };
 
@@ -680,24 +701,11 @@ TEST_F(OutlineTest, GroundBehindAWallShowsNoPixelThroughIt) {
     // Flat ground from just behind the wall's foot away from the eye, in one
     // draw large enough to go out as the arena's terrain does; the wall
     // stands across the view with its foot below the ground.
-    constexpr int kSquares = 48;
-    constexpr float kSpacing = 0.5f, kWallZ = 10.0f, kGroundZ = kWallZ + 0.3f;
-    std::vector<Vec3> points;
-    for (int r = 0; r <= kSquares; ++r)
-        for (int c = 0; c <= kSquares; ++c)
-            points.push_back({c * kSpacing - kSquares * kSpacing / 2, 0, kGroundZ + r * kSpacing});
-    std::vector<uint16_t> indices;
-    const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
-    for (int r = 0; r < kSquares; ++r)
-        for (int c = 0; c < kSquares; ++c)
-            for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c),
-                               at(r + 1, c + 1)})
-                indices.push_back(i);
+    constexpr float kWallZ = 10.0f;
     VertexBuffer* ground = nullptr;
     IndexBuffer* groundIndices = nullptr;
-    UploadMesh(points, indices, &ground, &groundIndices);
+    const int triangles = FlatGround(kWallZ + 0.3f, &ground, &groundIndices);
     if (HasFatalFailure()) return;
-    const int triangles = kSquares * kSquares * 2;
     const VertexBuffer* panel = Panel(-1.5f, 0, kWallZ, 1.5f, 0, kWallZ);
 
     // The lower the eye, the more grazing the ground and the steeper its
@@ -747,6 +755,81 @@ TEST_F(OutlineTest, GroundBehindAWallShowsNoPixelThroughIt) {
         ASSERT_GT(inside, 1000);
         EXPECT_EQ(through, 0) << "ground pixels over the wall's " << inside;
         EXPECT_GT(Count(picture, kWall), inside / 2);
+    }
+}
+
+TEST_F(OutlineTest, WhatANearerPanelHidesIsLeftOutAndThePictureStaysTheSame) {
+    // Ground from in front of a near panel to far behind it, a second panel
+    // behind the first, the ground's lines and the panels' outlines: each
+    // frame drawn with hiding and without, every pixel the same, and only
+    // what may be left out left out.
+    VertexBuffer* ground = nullptr;
+    IndexBuffer* groundIndices = nullptr;
+    const int triangles = FlatGround(4.0f, &ground, &groundIndices);
+    if (HasFatalFailure()) return;
+    const VertexBuffer* nearPanel = Panel(-4, 0, 10, 4, 0, 10);
+    const VertexBuffer* farPanel = Panel(-2, 0, 14, 2, 0.5f, 14);
+    // In front of the near panel, over part of it.
+    const Vec3 glass[3] = {{-1, 0.2f, 8}, {3, 0.2f, 8}, {1, 2.5f, 8}};
+    enum class Between { Nothing, Glass, PanelWithoutDepth };
+    // The cases that hide nothing have no second panel, which the first
+    // would hide.
+    struct Case {
+        const char* what;
+        Vec3 eye, at;
+        Between between;
+        bool hides;
+    } const cases[] = {
+        {"eye low, looking at the panels", {0.5f, 0.6f, 5}, {0, 0.5f, 14}, Between::Nothing, true},
+        {"eye above, at an angle", {-3, 2.5f, 2}, {0, 0.5f, 14}, Between::Nothing, true},
+        // Translucent, drawn after the ground and before the panel, in front
+        // of it: what it is blended over is the ground behind the panel.
+        {"a translucent triangle drawn between", {0.5f, 0.6f, 5}, {0, 0.5f, 14}, Between::Glass,
+         false},
+        // A face that does not test depth hides nothing.
+        {"the panel without depth", {0.5f, 0.6f, 5}, {0, 0.5f, 14}, Between::PanelWithoutDepth,
+         false},
+        // A panel reaching behind the eye has no place on the picture.
+        {"the eye at the panel, looking along it", {0, 1, 9.8f}, {-4, 0.5f, 10.6f},
+         Between::Nothing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture pictures[2];
+        uint32_t hidden[2] = {};
+        for (int hiding = 0; hiding < 2; ++hiding) {
+            gl_->Executor().SetHiding(hiding == 1);
+            Begin();
+            SetCamera(c.eye, c.at);
+            device_->SetRenderState(RenderState::CullMode, CULL_CCW);
+            DrawMesh(ground, groundIndices, triangles, FILL_SOLID, 0xFF000000 | kGround, 1);
+            DrawMesh(ground, groundIndices, triangles, FILL_WIREFRAME, 0xFF000000 | kGroundLine, 1);
+            if (c.between == Between::Glass) {
+                device_->SetRenderState(RenderState::CullMode, CULL_NONE);
+                device_->SetRenderState(RenderState::FillMode, FILL_SOLID);
+                SetMaterial(WhiteMaterial(0.5f));
+                DrawTriangle(glass, 0xFFFF0000);
+                SetMaterial(WhiteMaterial());
+            }
+            if (c.between == Between::PanelWithoutDepth)
+                device_->SetRenderState(RenderState::ZEnable, 0);
+            DrawPanel(nearPanel, false);
+            device_->SetRenderState(RenderState::ZEnable, 1);
+            if (c.hides) DrawPanel(farPanel, false);
+            DrawPanel(nearPanel, true);
+            if (c.hides) DrawPanel(farPanel, true);
+            pictures[hiding] = End();
+            hidden[hiding] = gl_->Executor().HiddenInLastFrame();
+        }
+        gl_->Executor().SetHiding(true);
+        ASSERT_GT(Count(pictures[0], kGroundLine), 500) << "the ground's lines are in view";
+        ASSERT_GT(Count(pictures[0], kWall), 2000) << "the near panel is in view";
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0);
+        EXPECT_EQ(hidden[0], 0u) << "without hiding";
+        if (c.hides)
+            EXPECT_GT(hidden[1], 100u);
+        else
+            EXPECT_EQ(hidden[1], 0u);
     }
 }
 

@@ -1,0 +1,157 @@
+// What a nearer face of the same frame hides. Opaque depth-tested draws with
+// nothing else between them end, at every pixel, as the nearest of their
+// fragments, whatever their order; a triangle or line that lies wholly within
+// the picture of such a face, and wholly beyond it, gives none of those
+// fragments, and need not go to the rasterizer at all. The faces that hide
+// are the walls' panels: quads drawn as strips of two triangles, each large on
+// the picture when near, with much of the terrain and of the other panels
+// behind them.
+#include "platform/gl_executor_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+using gl::ClipPoint;
+
+GlExecutor::Impl::ScreenPoint GlExecutor::Impl::ScreenOf(const ClipPoint& c) {
+    if (!(c.w > 0.0f && c.z >= 0.0f && c.z <= c.w)) return {0.0f, 0.0f, -1.0f};
+    return {(c.x / c.w + 1.0f) * (FRAME_WIDTH / 2.0f), (1.0f - c.y / c.w) * (FRAME_HEIGHT / 2.0f),
+            c.z / c.w};
+}
+
+int GlExecutor::Impl::CellOf(float x, float y) {
+    if (!(x >= 0.0f && y >= 0.0f && x < FRAME_WIDTH && y < FRAME_HEIGHT)) return -1;
+    return static_cast<int>(y) / kCellSize * kCellsAcross + static_cast<int>(x) / kCellSize;
+}
+
+void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
+    occluders.clear();
+    hidden = 0;
+    const uint32_t n = drawsOrdered && hiding ? static_cast<uint32_t>(frame.draws.size()) : 0;
+    for (uint32_t j = 0; j < n; ++j) {
+        const DrawCall& d = frame.draws[j];
+        // Both triangles drawn (no culling), filled, and opaque: depth-tested,
+        // with writes, and not blended.
+        if (d.primitive != PrimitiveType::TriangleStrip || d.indexed || d.primitiveCount != 2 ||
+            d.fillMode != FILL_SOLID || d.cullMode != CULL_NONE ||
+            d.vertices == nullptr || d.stride < 12 || d.world >= frame.matrices.size() ||
+            d.view >= frame.matrices.size() || d.projection >= frame.matrices.size() ||
+            epochOf[j] == kNone || unsafeBefore[j + 1] != unsafeBefore[j])
+            continue;
+        if (d.vertices->Length() < 12 ||
+            static_cast<uint64_t>(d.startVertex) + 4 >
+                (static_cast<uint64_t>(d.vertices->Length()) - 12) / d.stride + 1)
+            continue;
+        const Matrix& w = frame.matrices[d.world];
+        const Matrix& v = frame.matrices[d.view];
+        const Matrix& p = frame.matrices[d.projection];
+        ScreenPoint s[4];
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k) {
+            float xyz[3];
+            std::memcpy(xyz, d.vertices->Data() + static_cast<size_t>(d.startVertex + k) * d.stride,
+                        sizeof xyz);
+            s[k] = ScreenOf(
+                gl::Times(gl::Times(gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p));
+            ok = s[k].depth >= 0.0f;
+        }
+        if (!ok) continue;
+        // The strip's two triangles cover the quad 0 1 3 2 when that is
+        // convex: both its diagonals lie inside it, the strip's shared side
+        // among them.
+        const ScreenPoint q[4] = {s[0], s[1], s[3], s[2]};
+        float turn = 0.0f;
+        for (int k = 0; k < 4 && ok; ++k) {
+            const ScreenPoint &a = q[k], &b = q[(k + 1) % 4], &c = q[(k + 2) % 4];
+            const float cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            ok = std::fabs(cross) >= 1.0f && (k == 0 || (cross > 0.0f) == (turn > 0.0f));
+            turn = cross;
+        }
+        if (!ok) continue;
+        Occluder o;
+        o.draw = j;
+        o.x0 = o.y0 = 1e30f;
+        o.x1 = o.y1 = -1e30f;
+        o.farthest = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            const ScreenPoint &a = q[k], &b = q[(k + 1) % 4];
+            // Inside where nx x + ny y >= c, whichever way round the quad turns.
+            float nx = a.y - b.y, ny = b.x - a.x;
+            if (turn < 0.0f) nx = -nx, ny = -ny;
+            const float length = std::sqrt(nx * nx + ny * ny);
+            o.sides[k][0] = nx / length;
+            o.sides[k][1] = ny / length;
+            o.sides[k][2] = (nx * a.x + ny * a.y) / length;
+            o.x0 = std::min(o.x0, a.x), o.x1 = std::max(o.x1, a.x);
+            o.y0 = std::min(o.y0, a.y), o.y1 = std::max(o.y1, a.y);
+            o.farthest = std::max(o.farthest, a.depth);
+        }
+        occluders.push_back(o);
+    }
+
+    // Each occluder listed in the cells of a coarse grid over the picture
+    // that its bounds touch: a hidden shape's top left corner lies in one of
+    // them.
+    cellStart.assign(kCells + 1, 0);
+    auto forCells = [](const Occluder& o, auto&& f) {
+        auto at = [](float v, int size) {
+            return static_cast<int>(std::clamp(v, 0.0f, size - 1.0f)) / kCellSize;
+        };
+        const int x0 = at(o.x0, FRAME_WIDTH), x1 = at(o.x1, FRAME_WIDTH);
+        const int y0 = at(o.y0, FRAME_HEIGHT), y1 = at(o.y1, FRAME_HEIGHT);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) f(y * kCellsAcross + x);
+    };
+    for (const Occluder& o : occluders) forCells(o, [&](int cell) { ++cellStart[cell + 1]; });
+    for (int i = 0; i < kCells; ++i) cellStart[i + 1] += cellStart[i];
+    cellOccluders.resize(cellStart[kCells]);
+    cellFill.assign(cellStart.begin(), cellStart.end() - 1);
+    for (uint32_t k = 0; k < occluders.size(); ++k)
+        forCells(occluders[k], [&](int cell) { cellOccluders[cellFill[cell]++] = k; });
+}
+
+void GlExecutor::Impl::ScreenPoints(const ClipSpace& cs) {
+    screen.resize(cs.points.size());
+    for (size_t i = 0; i < cs.points.size(); ++i) screen[i] = ScreenOf(cs.points[i]);
+}
+
+bool GlExecutor::Impl::Hidden(const FrameRecord& frame, const ScreenPoint* points, int count,
+                              float margin, uint32_t first, uint32_t last) {
+    float x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0, nearest = points[0].depth;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min(x0, points[i].x), x1 = std::max(x1, points[i].x);
+        y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
+        nearest = std::min(nearest, points[i].depth);
+    }
+    if (nearest < 0.0f) return false;  // a point not in front of the eye
+    const int cell = CellOf(x0, y0);
+    if (cell < 0) return false;
+    // A depth step of a 24-bit buffer is 6e-8: this is well clear of it.
+    constexpr float kDepthMargin = 1e-5f;
+    for (uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
+        const Occluder& o = occluders[cellOccluders[at]];
+        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1 ||
+            nearest <= o.farthest + kDepthMargin)
+            continue;
+        bool inside = true;
+        for (int k = 0; k < 4 && inside; ++k)
+            for (int i = 0; i < count && inside; ++i)
+                inside = o.sides[k][0] * points[i].x + o.sides[k][1] * points[i].y >=
+                         o.sides[k][2] + margin;
+        // Only a face that may be drawn in either order with the hidden one.
+        if (inside && Foldable(frame, first, o.draw) && Foldable(frame, last, o.draw)) {
+            ++hidden;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GlExecutor::SetHiding(bool on) { impl_->hiding = on; }
+
+uint32_t GlExecutor::HiddenInLastFrame() const { return impl_->hidden; }
+
+}  // namespace platform
