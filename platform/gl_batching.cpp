@@ -196,16 +196,39 @@ void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
 
 // A run of strips as one list of the same triangles or line segments, in the
 // same order and with the same corner order: the rasterizer sets up one draw
-// instead of hundreds, each with its own overhead.
-void GlExecutor::Impl::DrawStripsAsList() {
+// instead of hundreds, each with its own overhead. Line segments wholly
+// behind a nearer panel are left out (gl_occlusion.cpp).
+void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
     const bool lines = batchState->primitive == PrimitiveType::LineStrip;
+    // Lines nudged away from the eye, or not at all, may be hidden by a
+    // nearer panel; a nudge towards the eye has no bound.
+    const bool mayHide = lines && !occluders.empty() && batchOffset >= 0;
+    Matrix toClip{};
+    if (mayHide)
+        toClip = MatrixMultiply(MatrixMultiply(frame.matrices[batchState->world],
+                                               frame.matrices[batchState->view]),
+                                frame.matrices[batchState->projection]);
     stripIndices.clear();
     for (size_t i = 0; i < counts.size(); ++i) {
         const uint32_t first = static_cast<uint32_t>(firsts[i]);
         const uint32_t n = static_cast<uint32_t>(counts[i]);
         if (lines) {
-            for (uint32_t k = 0; k + 1 < n; ++k)
-                stripIndices.insert(stripIndices.end(), {first + k, first + k + 1});
+            ScreenPoint ends[2];
+            for (uint32_t k = 0; k < n; ++k) {
+                if (mayHide) {
+                    float xyz[3];
+                    std::memcpy(xyz,
+                                batchState->vertices->Data() +
+                                    static_cast<size_t>(first + k) * batchState->stride,
+                                sizeof xyz);
+                    ends[0] = ends[1];
+                    ends[1] = ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
+                }
+                if (k == 0 || (mayHide && Hidden(frame, ends, 2, kLineMargin, batchDraws.front(),
+                                                 batchDraws.back())))
+                    continue;
+                stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
+            }
         } else {
             // Every second triangle of a strip has its first two corners swapped.
             for (uint32_t k = 0; k + 2 < n; ++k) {
@@ -217,6 +240,7 @@ void GlExecutor::Impl::DrawStripsAsList() {
             }
         }
     }
+    if (stripIndices.empty()) return;
     if (stripIndexBuffer == 0) glGenBuffers(1, &stripIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stripIndexBuffer);
     elementBuffer = stripIndexBuffer;
@@ -248,7 +272,7 @@ void GlExecutor::Impl::Flush(const FrameRecord& frame) {
         else
             glMultiDrawArrays(mode, firsts.data(), counts.data(), n);
     } else {
-        DrawStripsAsList();
+        DrawStripsAsList(frame);
     }
     counts.clear();
     firsts.clear();

@@ -3,7 +3,8 @@
 // resolve, the present. The parts live beside it: gl_context (context,
 // programs, framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the
 // small wireframes' depth nudge), gl_outlines (outlines drawn by their
-// faces), gl_batching, gl_clipping, gl_edge_lists, gl_present.
+// faces), gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer
+// panels hide), gl_present.
 #include "platform/gl_executor_impl.h"
 
 

@@ -288,7 +288,7 @@ struct GlExecutor::Impl {
     void AddDraw(const FrameRecord& frame, uint32_t index);
     void ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Flush(const FrameRecord& frame);
-    void DrawStripsAsList();
+    void DrawStripsAsList(const FrameRecord& frame);
     EdgeList& EdgesOf(const DrawCall& d);
     const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
