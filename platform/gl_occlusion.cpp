@@ -93,8 +93,11 @@ void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
     }
 
     // Each occluder listed in the cells of a coarse grid over the picture
-    // that its bounds touch: a hidden shape's top left corner lies in one of
-    // them.
+    // that its bounds touch (a hidden shape's top left corner lies in one of
+    // them), nearest first: a shape is looked up only among those nearer
+    // than it.
+    std::sort(occluders.begin(), occluders.end(),
+              [](const Occluder& a, const Occluder& b) { return a.farthest < b.farthest; });
     cellStart.assign(kCells + 1, 0);
     auto forCells = [](const Occluder& o, auto&& f) {
         auto at = [](float v, int size) {
@@ -133,9 +136,8 @@ bool GlExecutor::Impl::Hidden(const FrameRecord& frame, const ScreenPoint* point
     constexpr float kDepthMargin = 1e-5f;
     for (uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
         const Occluder& o = occluders[cellOccluders[at]];
-        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1 ||
-            nearest <= o.farthest + kDepthMargin)
-            continue;
+        if (nearest <= o.farthest + kDepthMargin) break;
+        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1) continue;
         bool inside = true;
         for (int k = 0; k < 4 && inside; ++k)
             for (int i = 0; i < count && inside; ++i)
