@@ -213,7 +213,7 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
         const uint32_t first = static_cast<uint32_t>(firsts[i]);
         const uint32_t n = static_cast<uint32_t>(counts[i]);
         if (lines) {
-            ScreenPoint ends[2];
+            ScreenPoint ends[2] = {};
             for (uint32_t k = 0; k < n; ++k) {
                 if (mayHide) {
                     float xyz[3];
