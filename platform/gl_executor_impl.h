@@ -63,6 +63,9 @@ struct EdgeList {
 // material's), and whether two draws are the same triangles in the same place.
 void ColourOf(const DrawCall& d, float out[4]);
 bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b);
+// Whether a non-indexed draw has its matrices and `vertexCount` vertices of
+// its buffer from its start vertex, positions first.
+bool InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount);
 
 // A linked program and where its uniforms are.
 struct ProgramInfo {

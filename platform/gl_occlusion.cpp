@@ -35,15 +35,9 @@ void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
         const DrawCall& d = frame.draws[j];
         // Both triangles drawn (no culling), filled, and opaque: depth-tested,
         // with writes, and not blended.
-        if (d.primitive != PrimitiveType::TriangleStrip || d.indexed || d.primitiveCount != 2 ||
-            d.fillMode != FILL_SOLID || d.cullMode != CULL_NONE ||
-            d.vertices == nullptr || d.stride < 12 || d.world >= frame.matrices.size() ||
-            d.view >= frame.matrices.size() || d.projection >= frame.matrices.size() ||
+        if (d.primitive != PrimitiveType::TriangleStrip || d.primitiveCount != 2 ||
+            d.fillMode != FILL_SOLID || d.cullMode != CULL_NONE || !gl::InRange(frame, d, 4) ||
             epochOf[j] == kNone || unsafeBefore[j + 1] != unsafeBefore[j])
-            continue;
-        if (d.vertices->Length() < 12 ||
-            static_cast<uint64_t>(d.startVertex) + 4 >
-                (static_cast<uint64_t>(d.vertices->Length()) - 12) / d.stride + 1)
             continue;
         const Matrix& w = frame.matrices[d.world];
         const Matrix& v = frame.matrices[d.view];

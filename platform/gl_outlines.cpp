@@ -48,7 +48,9 @@ uint32_t PackColour(const float c[4]) {
     return out;
 }
 
-bool InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount) {
+}  // namespace
+
+bool gl::InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount) {
     if (d.vertices == nullptr || d.indexed || d.stride < 12 || d.primitiveCount == 0) return false;
     if (d.world >= frame.matrices.size() || d.view >= frame.matrices.size() ||
         d.projection >= frame.matrices.size())
@@ -59,7 +61,7 @@ bool InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount) 
     return static_cast<uint64_t>(d.startVertex) + vertexCount <= limit;
 }
 
-}  // namespace
+using gl::InRange;
 
 // Two draws of one frame may be folded together when nothing between them
 // depends on their order: the same clear, and every draw from the one to the
