@@ -111,6 +111,8 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     keptTriangle.assign(e.triangles, 0);
     faceIndices.clear();
     exactIndices.clear();
+    sharedIndices.clear();
+    BuildFaceBuffers(d, e);
     for (uint32_t t = 0; t < e.triangles; ++t) {
         const uint32_t* corner = &e.corners[t * 3];
         const uint8_t oa = outside[corner[0]], ob = outside[corner[1]], oc = outside[corner[2]];
@@ -127,17 +129,51 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         if ((cullCcw || cullCw) && ((oa | ob | oc) & 16) == 0 && a.w > 0.0f && b.w > 0.0f &&
             c.w > 0.0f && (cullCcw ? det > 0.0f : det < 0.0f))
             continue;
-        // Those reaching behind the eye go through the exact variant.
+        // Those reaching behind the eye go through the exact variant; those
+        // wholly within the picture share their corners where the mesh is
+        // coloured (the rasterizer cuts none of them, and a cut would carry
+        // screen-linear weights wrongly); the rest have corners of their own.
         const bool behind = gl::Behind(a) || gl::Behind(b) || gl::Behind(c);
         if (!behind && !occluders.empty()) {
             const ScreenPoint s[3] = {screenAt[corner[0]], screenAt[corner[1]],
                                       screenAt[corner[2]]};
             if (Hidden(frame, s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
         }
+        if (e.coloured && sharing && (oa | ob | oc) == 0) {
+            for (int k = 0; k < 3; ++k)
+                sharedIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
+            continue;
+        }
         std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
+    shared += static_cast<uint32_t>(sharedIndices.size() / 3);
 
+    if (!faceIndices.empty() || !exactIndices.empty() || !sharedIndices.empty()) {
+        ApplyState(frame, d, 0);
+        float outline[4];
+        gl::ColourOf(wire, outline);
+        outline[3] = 1.0f;
+        glVertexAttrib4fv(4, outline);
+        if (!sharedIndices.empty()) DrawSharedFaces(frame, d, e);
+        if (!faceIndices.empty() || !exactIndices.empty()) {
+            glBindVertexArray(litFaceVao);
+            glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
+            SetFaceLayout(kMeshCorner, false);
+            DrawFaceLists(frame, d, static_cast<uint64_t>(e.triangles) * 3 <= 65536,
+                          sharedIndices.empty());
+        }
+        arrayBuffer = 0;
+        glFlush();
+    }
+    DrawSilhouettes(frame, d, wire, outside);
+    glFlush();
+}
+
+// The buffers a large mesh is drawn with its outlines from, made again when
+// its vertices change: its triangles with their corners apart, and its
+// coloured vertices where it can be coloured.
+void GlExecutor::Impl::BuildFaceBuffers(const DrawCall& d, EdgeList& e) {
     if (e.faceBuffer == 0 || e.faceVertexId != d.vertices->Id() ||
         e.faceVertexVersion != d.vertices->Version()) {
         std::vector<uint8_t> corners(static_cast<size_t>(e.triangles) * 3 * kMeshCorner);
@@ -160,23 +196,56 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
                      corners.data(), GL_STATIC_DRAW);
         e.faceVertexId = d.vertices->Id();
         e.faceVertexVersion = d.vertices->Version();
+
+        std::vector<uint8_t> colours;
+        e.coloured = sharedFace.program != 0 && gl::ColourCorners(e, &colours);
+        if (e.coloured) {
+            std::vector<uint8_t> coloured(colours.size() * kSharedCorner);
+            for (size_t v = 0; v < colours.size(); ++v) {
+                uint8_t* out = coloured.data() + v * kSharedCorner;
+                std::memcpy(out, bytes + (e.baseVertex + v) * d.stride, 12);
+                out[12 + colours[v]] = 1;
+                out[15] = 7;  // every side outlined
+            }
+            if (e.sharedBuffer == 0) glGenBuffers(1, &e.sharedBuffer);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, e.sharedBuffer);
+            glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(coloured.size()),
+                         coloured.data(), GL_STATIC_DRAW);
+        }
     }
 
-    if (!faceIndices.empty() || !exactIndices.empty()) {
-        ApplyState(frame, d, 0);
-        float outline[4];
-        gl::ColourOf(wire, outline);
-        outline[3] = 1.0f;
-        glVertexAttrib4fv(4, outline);
-        glBindVertexArray(litFaceVao);
-        glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
-        SetFaceLayout(kMeshCorner, false);
-        DrawFaceLists(frame, d, static_cast<uint64_t>(e.triangles) * 3 <= 65536, true);
-        arrayBuffer = 0;
+}
+
+void GlExecutor::Impl::DrawSharedFaces(const FrameRecord& frame, const DrawCall& d,
+                                       const EdgeList& e) {
+    glBindVertexArray(sharedFaceVao);
+    glBindBuffer(GL_ARRAY_BUFFER, e.sharedBuffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kSharedCorner, nullptr);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, kSharedCorner,
+                          reinterpret_cast<const void*>(12));
+    if (sharedIndexBuffer == 0) glGenBuffers(1, &sharedIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sharedIndexBuffer);
+    // A new store each time: the rasterizer may still read the last one.
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(sharedIndices.size() * sizeof(uint16_t)),
+                 sharedIndices.data(), GL_STREAM_DRAW);
+    UseFaceProgram(frame, d, sharedFace);
+    // In two halves, the rasterizer set going on the first while the second
+    // is handed over.
+    const size_t half = sharedIndices.size() / 6 * 3;
+    if (half > 0) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(half), GL_UNSIGNED_SHORT, nullptr);
         glFlush();
     }
-    DrawSilhouettes(frame, d, wire, outside);
-    glFlush();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sharedIndices.size() - half),
+                   GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(half * sizeof(uint16_t)));
+    UsePlainProgram();
 }
+
+void GlExecutor::SetSharedCorners(bool on) { impl_->sharing = on; }
+
+uint32_t GlExecutor::SharedInLastFrame() const { return impl_->shared; }
 
 }  // namespace platform

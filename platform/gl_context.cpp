@@ -58,6 +58,11 @@ void main() { fragColour = colour; }
 // behind the eye has no such screen positions: it is drawn with the EXACT
 // variant, which finds the distances from the rate of change of its corner
 // weights from pixel to pixel instead (dearer, and there are few such).
+// The SHARED variant is that one with the weights interpolated linearly on
+// the screen, which makes the distances those of the first way: for the
+// triangles of a coloured mesh (see EdgeList) that lie wholly within the
+// picture, whose corners are then the mesh's own vertices, each set up once
+// for all the triangles around it rather than three times over.
 const char* const kFaceVertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 second;  // the triangle's next corner
@@ -73,7 +78,7 @@ uniform mat4 projection;
 // the screen, the rasterizer never sees them.
 uniform mat4 toClip;
 #ifdef EXACT
-out vec3 bary;
+SCREEN_LINEAR out vec3 bary;
 flat out int sides;
 #else
 out vec3 awayTimesW;
@@ -110,7 +115,7 @@ void main() {
 
 const char* const kFaceFragmentShader = R"(
 #ifdef EXACT
-in vec3 bary;
+SCREEN_LINEAR in vec3 bary;
 flat in int sides;
 #else
 in vec3 awayTimesW;
@@ -199,12 +204,18 @@ GlExecutor::Impl::~Impl() {
     glDeleteBuffers(1, &keptIndexBuffer);
     glDeleteVertexArrays(1, &faceVao);
     glDeleteVertexArrays(1, &litFaceVao);
+    glDeleteVertexArrays(1, &sharedFaceVao);
     glDeleteBuffers(1, &faceIndexBuffer);
-    for (EdgeList& e : edgeLists) glDeleteBuffers(1, &e.faceBuffer);
+    glDeleteBuffers(1, &sharedIndexBuffer);
+    for (EdgeList& e : edgeLists) {
+        glDeleteBuffers(1, &e.faceBuffer);
+        glDeleteBuffers(1, &e.sharedBuffer);
+    }
     for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
     glDeleteProgram(program);
     glDeleteProgram(face.program);
     glDeleteProgram(exactFace.program);
+    glDeleteProgram(sharedFace.program);
 }
 
 bool GlExecutor::Impl::Init(std::string* error) {
@@ -244,10 +255,12 @@ bool GlExecutor::Impl::Init(std::string* error) {
     // Outlined faces: position, the other two corners, corner code and
     // outline colour, 44 bytes a corner (faceVao, the small faces kept on
     // the GPU); or the same without the colour, 40 bytes, one outline colour
-    // for the whole draw (litFaceVao, the large meshes). Their buffers are
-    // bound, and their layout set, when drawn.
+    // for the whole draw (litFaceVao, the large meshes); or a coloured
+    // vertex, position and corner code, 16 bytes (sharedFaceVao). Their
+    // buffers are bound, and their layout set, when drawn.
     glGenVertexArrays(1, &faceVao);
     glGenVertexArrays(1, &litFaceVao);
+    glGenVertexArrays(1, &sharedFaceVao);
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
@@ -312,8 +325,14 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
     if (!LinkProgram(header + kFaceVertexShader, header + kFaceFragmentShader, &face, error))
         return false;
     const std::string exact = header + "#define EXACT 1\n";
-    if (!LinkProgram(exact + kFaceVertexShader, exact + kFaceFragmentShader, &exactFace, error))
+    if (!LinkProgram(exact + "#define SCREEN_LINEAR\n" + kFaceVertexShader,
+                     exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace, error))
         return false;
+#ifndef __EMSCRIPTEN__  // OpenGL ES 3.0 has no screen-linear interpolation
+    const std::string shared = exact + "#define SCREEN_LINEAR noperspective\n";
+    if (!LinkProgram(shared + kFaceVertexShader, shared + kFaceFragmentShader, &sharedFace, error))
+        return false;
+#endif
 #ifndef __EMSCRIPTEN__  // the canvas takes a blit (gl_es.cpp)
     if (!LinkProgram(header + kPresentVertexShader, header + kPresentFragmentShader, &present,
                      error))

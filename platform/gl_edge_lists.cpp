@@ -27,6 +27,7 @@ EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
             edgeLists.begin(), edgeLists.end(),
             [](const EdgeList& a, const EdgeList& b) { return a.lastFrame < b.lastFrame; });
         glDeleteBuffers(1, &oldest->faceBuffer);
+        glDeleteBuffers(1, &oldest->sharedBuffer);
         edgeLists.erase(oldest);
     }
     EdgeList& e = edgeLists.emplace_back();
@@ -67,6 +68,61 @@ EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
         i = j;
     }
     return e;
+}
+
+bool gl::ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
+    constexpr uint8_t kBlank = 3;
+    colours->assign(static_cast<size_t>(e.lastVertex - e.baseVertex) + 1, kBlank);
+    if (e.triangles == 0) return false;
+    // Each triangle's neighbours across its sides (where a side is shared by
+    // more than two, the first three).
+    std::vector<uint32_t> beside(static_cast<size_t>(e.triangles) * 3, kNone);
+    for (size_t i = 0; i < e.edges.size(); i += 4) {
+        const uint32_t t = e.edges[i + 2], u = e.edges[i + 3];
+        if (u == kNone) continue;
+        for (const auto& [from, to] : {std::pair{t, u}, std::pair{u, t}}) {
+            uint32_t* slot = &beside[static_cast<size_t>(from) * 3];
+            int k = 0;
+            while (k < 3 && slot[k] != kNone) ++k;
+            if (k < 3) slot[k] = to;
+        }
+    }
+    // Outwards from each triangle not yet reached: a triangle reached takes
+    // the colours its corners have so far, and gives the others the ones
+    // left. Once a triangle's corners are coloured they stay so, and apart:
+    // every triangle is reached, so each ends with three colours or none do.
+    std::vector<uint8_t> reached(e.triangles, 0);
+    std::vector<uint32_t> queue;
+    for (uint32_t seed = 0; seed < e.triangles; ++seed) {
+        if (reached[seed]) continue;
+        reached[seed] = 1;
+        queue.assign(1, seed);
+        for (size_t q = 0; q < queue.size(); ++q) {
+            const uint32_t t = queue[q];
+            uint8_t* c[3];
+            bool used[kBlank + 1] = {};
+            const uint32_t* corner = &e.corners[t * 3];
+            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+                return false;
+            for (int k = 0; k < 3; ++k) {
+                c[k] = &(*colours)[corner[k] - e.baseVertex];
+                if (*c[k] != kBlank && used[*c[k]]) return false;
+                used[*c[k]] = true;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (*c[k] != kBlank) continue;
+                uint8_t free = 0;
+                while (used[free]) ++free;
+                *c[k] = free;
+                used[free] = true;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t n = beside[static_cast<size_t>(t) * 3 + k];
+                if (n != kNone && !reached[n]) reached[n] = 1, queue.push_back(n);
+            }
+        }
+    }
+    return true;
 }
 
 // The wireframe of a large mesh as one list of lines: every edge that borders

@@ -71,6 +71,14 @@ class GlExecutor : public FrameExecutor {
     // is the same either way), and how many were left out of the last frame.
     void SetHiding(bool on);
     uint32_t HiddenInLastFrame() const;
+    // Whether a large mesh whose corners can be told apart by three colours
+    // draws its triangles that lie within the picture from its own vertices,
+    // each shaded once for the triangles around it (on where the context can
+    // interpolate linearly on the screen; the picture is the same but for
+    // rounding at the outlines' edges), and how many triangles went so in the
+    // last frame.
+    void SetSharedCorners(bool on);
+    uint32_t SharedInLastFrame() const;
 
     // What the game's multisample probe may rely on: none on a software
     // renderer.

@@ -57,7 +57,20 @@ struct EdgeList {
     // version of the vertices.
     GLuint faceBuffer = 0;
     uint64_t faceVertexId = 0, faceVertexVersion = ~0ull;
+    // Where every triangle's three corners can be told apart by a colour of
+    // their vertex (0, 1 or 2, as on a triangular lattice), the mesh's own
+    // vertices with that colour (kSharedCorner bytes a vertex, from the base
+    // vertex on), built with the face buffer: a triangle well inside the
+    // picture then shares its corners with its neighbours.
+    GLuint sharedBuffer = 0;
+    bool coloured = false;
 };
+
+// Colours the mesh's vertices (`colours`, from the base vertex on) 0, 1 or 2 so
+// that the three corners of every triangle differ; false where that cannot be
+// done (as around an inner vertex with an odd count of triangles about it,
+// or where a triangle has a corner twice).
+bool ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours);
 
 // The colour a draw's ambient state and material give (alpha as the
 // material's), and whether two draws are the same triangles in the same place.
@@ -76,8 +89,9 @@ struct ProgramInfo {
 
 // Bytes of an outlined face's corner: position, the other two corners and
 // the corner code (the large meshes), and the outline's colour after them
-// (the per-frame stream).
-constexpr GLsizei kMeshCorner = 40, kStreamCorner = 44;
+// (the per-frame stream); a coloured vertex of a large mesh: its position and
+// its corner code.
+constexpr GLsizei kMeshCorner = 40, kStreamCorner = 44, kSharedCorner = 16;
 
 // How far inside a nearer face a triangle's corners, or a line's ends, must
 // lie to be hidden by it, in pixels: a triangle's pixels have their centres
@@ -100,6 +114,7 @@ using gl::GpuBuffer;
 using gl::kBufferSweepFrames;
 using gl::kEdgeListTriangles;
 using gl::kMeshCorner;
+using gl::kSharedCorner;
 using gl::kNone;
 using gl::kOutlinedFaceTriangles;
 using gl::kStreamCorner;
@@ -115,7 +130,7 @@ struct GlExecutor::Impl {
     int msaaSamples = 0;  // what the context can do for the colour target, 0 for none
 
     GLuint program = 0, vao = 0;
-    ProgramInfo plain, face, exactFace, present;
+    ProgramInfo plain, face, exactFace, sharedFace, present;
     GLuint presentVao = 0;  // no attributes: the corners come from their numbers
     // Presenting on the processor (a software renderer with a window): the
     // picture read back, and which texel each column and row of the letterbox
@@ -218,8 +233,10 @@ struct GlExecutor::Impl {
     // The outlined stream and the large meshes' kept triangles for it.
     std::vector<uint8_t> keptTriangle;
     std::vector<uint32_t> faceIndices, exactIndices;
+    std::vector<uint16_t> sharedIndices;  // vertex numbers from the base vertex
 
-    GLuint faceVao = 0, litFaceVao = 0, faceIndexBuffer = 0;
+    GLuint faceVao = 0, litFaceVao = 0, sharedFaceVao = 0, faceIndexBuffer = 0;
+    GLuint sharedIndexBuffer = 0;
 
     // What nearer faces hide (gl_occlusion.cpp). A point on the picture, in
     // pixels from its top left corner, and its depth, 0 near to 1 far;
@@ -246,6 +263,8 @@ struct GlExecutor::Impl {
     std::vector<ScreenPoint> screen;  // per point of `clip`, while there are occluders
     bool hiding = true;
     uint32_t hidden = 0;  // left out of this frame
+    bool sharing = true;
+    uint32_t shared = 0;  // triangles drawn from coloured vertices this frame
     static int CellOf(float x, float y);  // -1 off the picture
     // The frame's occluders, once its draws are planned.
     void GatherOccluders(const FrameRecord& frame);
@@ -278,6 +297,10 @@ struct GlExecutor::Impl {
     // going on the first half of the faces while the rest is handed over.
     void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
                        bool startEarly);
+    // The triangles listed in sharedIndices through the shared variant, from
+    // the mesh's coloured vertices, in two halves like the above.
+    void DrawSharedFaces(const FrameRecord& frame, const DrawCall& d, const EdgeList& e);
+    void BuildFaceBuffers(const DrawCall& d, EdgeList& e);
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);

@@ -494,7 +494,11 @@ class GroundTest : public GlExecutorTest {
   protected:
     static constexpr int kSquares = 48, kTriangles = kSquares * kSquares * 2;
 
-    void Build(float spacing) {
+    // With `flipped`, one square in the middle is cut along its other
+    // diagonal: two vertices then have five triangles around them, and the
+    // corners of the ground's triangles can no longer be told apart by three
+    // colours.
+    void Build(float spacing, bool flipped = false) {
         std::vector<Vec3> points;
         const float half = kSquares * spacing / 2;
         for (int r = 0; r <= kSquares; ++r)
@@ -506,9 +510,12 @@ class GroundTest : public GlExecutorTest {
         const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
         for (int r = 0; r < kSquares; ++r)
             for (int c = 0; c < kSquares; ++c)
-                for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c),
-                                   at(r + 1, c + 1)})
-                    indices.push_back(i);
+                if (flipped && r == kSquares / 2 && c == kSquares / 2)
+                    indices.insert(indices.end(), {at(r, c), at(r + 1, c), at(r + 1, c + 1),
+                                                   at(r, c), at(r + 1, c + 1), at(r, c + 1)});
+                else
+                    indices.insert(indices.end(), {at(r, c), at(r + 1, c), at(r, c + 1),
+                                                   at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
         UploadMesh(points, indices, &vb_, &ib_);
     }
 
@@ -567,6 +574,43 @@ TEST_F(GroundTest, LargeMeshPartlyBehindTheEyeDrawsAsItsPieces) {
             const int lost = Changed(pieceLines, wholeLines, 0x7D7D7D, 0x2F2F17);
             EXPECT_LT(gained, lit / 100);
             EXPECT_LT(lost, lit / 20);
+        }
+    }
+}
+
+TEST_F(GroundTest, TrianglesWithinThePictureShareTheirCornersAndDrawTheSame) {
+    // The ground's triangles that lie within the picture are drawn from its
+    // own vertices, which carry a colour that tells a triangle's corners
+    // apart; those reaching off the picture or behind the eye, and every one
+    // of a ground that cannot be so coloured, have corners of their own.
+    for (const bool flipped : {false, true}) {
+        for (const float spacing : {2.0f, 6.0f}) {
+            Build(spacing, flipped);
+            if (HasFatalFailure()) return;
+            for (const uint32_t cull : {CULL_CCW, CULL_NONE}) {
+                SCOPED_TRACE(testing::Message() << "flipped " << flipped << " spacing " << spacing
+                                                << " cull " << cull);
+                Picture pictures[2];
+                uint32_t shared[2] = {};
+                for (int sharing = 0; sharing < 2; ++sharing) {
+                    gl_->Executor().SetSharedCorners(sharing == 1);
+                    pictures[sharing] = Frame(1, cull, true);
+                    shared[sharing] = gl_->Executor().SharedInLastFrame();
+                }
+                gl_->Executor().SetSharedCorners(true);
+                const int lit = Count(pictures[0], 0x7D7D7D);
+                ASSERT_GT(lit, 2000);
+                EXPECT_EQ(shared[0], 0u);
+                if (flipped) {
+                    EXPECT_EQ(shared[1], 0u);
+                } else {
+                    // Fine ground: most of it; coarse: a few in the middle.
+                    EXPECT_GT(shared[1], spacing > 2.0f ? 20u : 300u);
+                }
+                // The same outlines from the same sums: where they differ
+                // at all, by rounding at an outline's edge.
+                EXPECT_LE(Differing(pictures[0], pictures[1]), lit / 1000);
+            }
         }
     }
 }
