@@ -245,8 +245,8 @@ struct GlExecutor::Impl {
         float x, y, depth;
     };
     static ScreenPoint ScreenOf(const ClipPoint& c);
-    // A face that hides what lies within it and beyond it: a convex quad on
-    // the picture, inside where sides[k][0] x + sides[k][1] y >= sides[k][2],
+    // A face that hides what lies within it and beyond it: a convex quad (or
+    // triangle, its first side twice) on the picture, inside where sides[k][0] x + sides[k][1] y >= sides[k][2],
     // its bounds, its farthest depth, and its draw.
     struct Occluder {
         float sides[4][3];
@@ -268,6 +268,7 @@ struct GlExecutor::Impl {
     static int CellOf(float x, float y);  // -1 off the picture
     // The frame's occluders, once its draws are planned.
     void GatherOccluders(const FrameRecord& frame);
+    void AddOccluder(const ScreenPoint* q, int n, uint32_t draw);
     void ScreenPoints(const ClipSpace& cs);
     // Whether the points' shape (a triangle, a line), grown by `margin`
     // pixels, lies within one occluder and beyond it, one that the draws

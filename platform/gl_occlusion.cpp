@@ -5,7 +5,8 @@
 // fragments, and need not go to the rasterizer at all. The faces that hide
 // are the walls' panels: quads drawn as strips of two triangles, each large on
 // the picture when near, with much of the terrain and of the other panels
-// behind them.
+// behind them. A panel that reaches past the near plane (the eye at a wall)
+// hides with what the rasterizer draws of it: each triangle's part in front.
 #include "platform/gl_executor_impl.h"
 
 #include <algorithm>
@@ -27,6 +28,38 @@ int GlExecutor::Impl::CellOf(float x, float y) {
     return static_cast<int>(y) / kCellSize * kCellsAcross + static_cast<int>(x) / kCellSize;
 }
 
+// An occluder from the corners of a shape on the picture, in order round it
+// (3 or 4), if it is convex, with every turn at least a pixel's worth.
+void GlExecutor::Impl::AddOccluder(const ScreenPoint* q, int n, uint32_t draw) {
+    float turn = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        const ScreenPoint &a = q[k], &b = q[(k + 1) % n], &c = q[(k + 2) % n];
+        const float cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (!(std::fabs(cross) >= 1.0f) || (k > 0 && (cross > 0.0f) != (turn > 0.0f))) return;
+        turn = cross;
+    }
+    Occluder o;
+    o.draw = draw;
+    o.x0 = o.y0 = 1e30f;
+    o.x1 = o.y1 = -1e30f;
+    o.farthest = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        // A triangle's first side stands in for the fourth.
+        const ScreenPoint &a = q[k % n], &b = q[(k + 1) % n];
+        // Inside where nx x + ny y >= c, whichever way round the shape turns.
+        float nx = a.y - b.y, ny = b.x - a.x;
+        if (turn < 0.0f) nx = -nx, ny = -ny;
+        const float length = std::sqrt(nx * nx + ny * ny);
+        o.sides[k][0] = nx / length;
+        o.sides[k][1] = ny / length;
+        o.sides[k][2] = (nx * a.x + ny * a.y) / length;
+        o.x0 = std::min(o.x0, a.x), o.x1 = std::max(o.x1, a.x);
+        o.y0 = std::min(o.y0, a.y), o.y1 = std::max(o.y1, a.y);
+        o.farthest = std::max(o.farthest, a.depth);
+    }
+    occluders.push_back(o);
+}
+
 void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
     occluders.clear();
     hidden = 0;
@@ -42,48 +75,44 @@ void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
         const Matrix& w = frame.matrices[d.world];
         const Matrix& v = frame.matrices[d.view];
         const Matrix& p = frame.matrices[d.projection];
-        ScreenPoint s[4];
-        bool ok = true;
-        for (int k = 0; k < 4 && ok; ++k) {
+        ClipPoint c[4];
+        bool inFront = true, beyond = false;
+        for (int k = 0; k < 4; ++k) {
             float xyz[3];
             std::memcpy(xyz, d.vertices->Data() + static_cast<size_t>(d.startVertex + k) * d.stride,
                         sizeof xyz);
-            s[k] = ScreenOf(
-                gl::Times(gl::Times(gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p));
-            ok = s[k].depth >= 0.0f;
+            c[k] = gl::Times(gl::Times(gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p);
+            inFront = inFront && ScreenOf(c[k]).depth >= 0.0f;
+            beyond = beyond || c[k].z > c[k].w;
         }
-        if (!ok) continue;
-        // The strip's two triangles cover the quad 0 1 3 2 when that is
-        // convex: both its diagonals lie inside it, the strip's shared side
-        // among them.
-        const ScreenPoint q[4] = {s[0], s[1], s[3], s[2]};
-        float turn = 0.0f;
-        for (int k = 0; k < 4 && ok; ++k) {
-            const ScreenPoint &a = q[k], &b = q[(k + 1) % 4], &c = q[(k + 2) % 4];
-            const float cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-            ok = std::fabs(cross) >= 1.0f && (k == 0 || (cross > 0.0f) == (turn > 0.0f));
-            turn = cross;
+        if (inFront) {
+            // The strip's two triangles cover the quad 0 1 3 2 when that is
+            // convex: both its diagonals lie inside it, the strip's shared
+            // side among them.
+            const ScreenPoint q[4] = {ScreenOf(c[0]), ScreenOf(c[1]), ScreenOf(c[3]),
+                                      ScreenOf(c[2])};
+            AddOccluder(q, 4, j);
+        } else if (!beyond) {
+            // Reaching past the near plane: what the rasterizer draws of each
+            // triangle is its part in front of that plane.
+            for (const int t : {0, 1}) {
+                const ClipPoint corner[3] = {c[t], c[t + 1], c[t + 2]};
+                ScreenPoint q[4];
+                int n = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const ClipPoint &a = corner[k], &b = corner[(k + 1) % 3];
+                    if (a.z >= 0.0f) q[n++] = ScreenOf(a);
+                    if ((a.z >= 0.0f) != (b.z >= 0.0f)) {
+                        const float f = a.z / (a.z - b.z);
+                        q[n++] = ScreenOf({a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), 0.0f,
+                                           a.w + f * (b.w - a.w)});
+                    }
+                }
+                bool ok = n >= 3;
+                for (int k = 0; k < n && ok; ++k) ok = q[k].depth >= 0.0f;
+                if (ok) AddOccluder(q, n, j);
+            }
         }
-        if (!ok) continue;
-        Occluder o;
-        o.draw = j;
-        o.x0 = o.y0 = 1e30f;
-        o.x1 = o.y1 = -1e30f;
-        o.farthest = 0.0f;
-        for (int k = 0; k < 4; ++k) {
-            const ScreenPoint &a = q[k], &b = q[(k + 1) % 4];
-            // Inside where nx x + ny y >= c, whichever way round the quad turns.
-            float nx = a.y - b.y, ny = b.x - a.x;
-            if (turn < 0.0f) nx = -nx, ny = -ny;
-            const float length = std::sqrt(nx * nx + ny * ny);
-            o.sides[k][0] = nx / length;
-            o.sides[k][1] = ny / length;
-            o.sides[k][2] = (nx * a.x + ny * a.y) / length;
-            o.x0 = std::min(o.x0, a.x), o.x1 = std::max(o.x1, a.x);
-            o.y0 = std::min(o.y0, a.y), o.y1 = std::max(o.y1, a.y);
-            o.farthest = std::max(o.farthest, a.depth);
-        }
-        occluders.push_back(o);
     }
 
     // Each occluder listed in the cells of a coarse grid over the picture

@@ -833,9 +833,9 @@ TEST_F(OutlineTest, WhatANearerPanelHidesIsLeftOutAndThePictureStaysTheSame) {
         // A face that does not test depth hides nothing.
         {"the panel without depth", {0.5f, 0.6f, 5}, {0, 0.5f, 14}, Between::PanelWithoutDepth,
          false},
-        // A panel reaching behind the eye has no place on the picture.
+        // A panel reaching behind the eye hides with its part in front.
         {"the eye at the panel, looking along it", {0, 1, 9.8f}, {-4, 0.5f, 10.6f},
-         Between::Nothing, false},
+         Between::Nothing, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
