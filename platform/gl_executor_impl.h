@@ -246,8 +246,9 @@ struct GlExecutor::Impl {
     };
     static ScreenPoint ScreenOf(const ClipPoint& c);
     // A face that hides what lies within it and beyond it: a convex quad (or
-    // triangle, its first side twice) on the picture, inside where sides[k][0] x + sides[k][1] y >= sides[k][2],
-    // its bounds, its farthest depth, and its draw.
+    // triangle, its first side twice) on the picture, inside where
+    // sides[k][0] x + sides[k][1] y >= sides[k][2], its bounds, its farthest
+    // depth, and its draw.
     struct Occluder {
         float sides[4][3];
         float x0, y0, x1, y1, farthest;

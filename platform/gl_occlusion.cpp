@@ -81,7 +81,8 @@ void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
             float xyz[3];
             std::memcpy(xyz, d.vertices->Data() + static_cast<size_t>(d.startVertex + k) * d.stride,
                         sizeof xyz);
-            c[k] = gl::Times(gl::Times(gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p);
+            c[k] =
+                gl::Times(gl::Times(gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w), v), p);
             inFront = inFront && ScreenOf(c[k]).depth >= 0.0f;
             beyond = beyond || c[k].z > c[k].w;
         }
