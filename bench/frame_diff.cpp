@@ -57,11 +57,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: frame-diff [--map OUT_DIR] [--only RRGGBB:RRGGBB] BEFORE_DIR AFTER_DIR\n");
         return 2;
     }
+    for (const std::string& dir : dirs) {
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) {
+            std::fprintf(stderr, "frame-diff: %s is not a folder of screenshots\n", dir.c_str());
+            return 2;
+        }
+    }
     std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(dirs[0]))
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dirs[0], ec))
         if (entry.path().extension() == ".png") names.push_back(entry.path().filename());
+    if (ec) {
+        std::fprintf(stderr, "frame-diff: cannot read %s: %s\n", dirs[0].c_str(), ec.message().c_str());
+        return 2;
+    }
     std::sort(names.begin(), names.end());
-    if (!mapDir.empty()) fs::create_directories(mapDir);
+    if (!mapDir.empty()) {
+        fs::create_directories(mapDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "frame-diff: cannot make %s: %s\n", mapDir.c_str(), ec.message().c_str());
+            return 2;
+        }
+    }
 
     double worst = 0, worstOther = 0;
     std::string worstName, worstOtherName;
