@@ -261,6 +261,9 @@ struct GlExecutor::Impl {
     static constexpr int kCellsAcross = (FRAME_WIDTH + kCellSize - 1) / kCellSize;
     static constexpr int kCells = kCellsAcross * ((FRAME_HEIGHT + kCellSize - 1) / kCellSize);
     std::vector<uint32_t> cellStart, cellFill, cellOccluders;
+    // The farthest depth of each cell's first (nearest) occluder, 2 for a cell
+    // without: a shape no farther than that is looked up no further.
+    std::vector<float> cellNearest;
     std::vector<ScreenPoint> screen;  // per point of `clip`, while there are occluders
     bool hiding = true;
     uint32_t hidden = 0;  // left out of this frame

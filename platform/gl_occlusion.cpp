@@ -138,6 +138,10 @@ void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
     cellFill.assign(cellStart.begin(), cellStart.end() - 1);
     for (uint32_t k = 0; k < occluders.size(); ++k)
         forCells(occluders[k], [&](int cell) { cellOccluders[cellFill[cell]++] = k; });
+    cellNearest.assign(kCells, 2.0f);
+    for (int i = 0; i < kCells; ++i)
+        if (cellStart[i] < cellStart[i + 1])
+            cellNearest[i] = occluders[cellOccluders[cellStart[i]]].farthest;
 }
 
 void GlExecutor::Impl::ScreenPoints(const ClipSpace& cs) {
@@ -158,6 +162,7 @@ bool GlExecutor::Impl::Hidden(const FrameRecord& frame, const ScreenPoint* point
     if (cell < 0) return false;
     // A depth step of a 24-bit buffer is 6e-8: this is well clear of it.
     constexpr float kDepthMargin = 1e-5f;
+    if (nearest <= cellNearest[cell] + kDepthMargin) return false;
     for (uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
         const Occluder& o = occluders[cellOccluders[at]];
         if (nearest <= o.farthest + kDepthMargin) break;
