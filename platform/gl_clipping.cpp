@@ -213,7 +213,6 @@ void GlExecutor::Impl::BuildFaceBuffers(const DrawCall& d, EdgeList& e) {
                          coloured.data(), GL_STATIC_DRAW);
         }
     }
-
 }
 
 void GlExecutor::Impl::DrawSharedFaces(const FrameRecord& frame, const DrawCall& d,
@@ -232,15 +231,7 @@ void GlExecutor::Impl::DrawSharedFaces(const FrameRecord& frame, const DrawCall&
                  static_cast<GLsizeiptr>(sharedIndices.size() * sizeof(uint16_t)),
                  sharedIndices.data(), GL_STREAM_DRAW);
     UseFaceProgram(frame, d, sharedFace);
-    // In two halves, the rasterizer set going on the first while the second
-    // is handed over.
-    const size_t half = sharedIndices.size() / 6 * 3;
-    if (half > 0) {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(half), GL_UNSIGNED_SHORT, nullptr);
-        glFlush();
-    }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sharedIndices.size() - half),
-                   GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(half * sizeof(uint16_t)));
+    DrawTriangleIndices(GL_UNSIGNED_SHORT, sizeof(uint16_t), 0, sharedIndices.size(), true);
     UsePlainProgram();
 }
 

@@ -27,6 +27,7 @@ GlExecutor::~GlExecutor() = default;
 void GlExecutor::Execute(const FrameRecord& frame) {
     Impl& s = *impl_;
     ++s.frameNumber;
+    s.hidden = 0;
     s.shared = 0;
     // The multisample state is set once at start-up; whatever it is at the end
     // of the commands holds for the whole frame.

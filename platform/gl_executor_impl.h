@@ -305,6 +305,10 @@ struct GlExecutor::Impl {
     // The triangles listed in sharedIndices through the shared variant, from
     // the mesh's coloured vertices, in two halves like the above.
     void DrawSharedFaces(const FrameRecord& frame, const DrawCall& d, const EdgeList& e);
+    // `count` indices of triangles from place `first` of the bound index
+    // store (of `size`-byte indices), with `inHalves` in two draws.
+    void DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count,
+                             bool inHalves);
     void BuildFaceBuffers(const DrawCall& d, EdgeList& e);
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.

@@ -62,7 +62,6 @@ void GlExecutor::Impl::AddOccluder(const ScreenPoint* q, int n, uint32_t draw) {
 
 void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
     occluders.clear();
-    hidden = 0;
     const uint32_t n = drawsOrdered && hiding ? static_cast<uint32_t>(frame.draws.size()) : 0;
     for (uint32_t j = 0; j < n; ++j) {
         const DrawCall& d = frame.draws[j];

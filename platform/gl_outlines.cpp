@@ -450,22 +450,27 @@ void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d
     const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     if (fast > 0) {
         UseFaceProgram(frame, d, face);
-        // In two halves, the rasterizer set going on the first while the
-        // second is handed over: the same triangles in the same order.
-        const size_t half = startEarly ? fast / 6 * 3 : 0;
-        if (half > 0) {
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(half), type, nullptr);
-            glFlush();
-        }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(fast - half), type,
-                       reinterpret_cast<const void*>(half * size));
+        DrawTriangleIndices(type, size, 0, fast, startEarly);
     }
     if (faceIndices.size() > fast) {
         UseFaceProgram(frame, d, exactFace);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(faceIndices.size() - fast), type,
-                       reinterpret_cast<const void*>(fast * size));
+        DrawTriangleIndices(type, size, fast, faceIndices.size() - fast, false);
     }
     UsePlainProgram();
+}
+
+void GlExecutor::Impl::DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count,
+                                           bool inHalves) {
+    // In two halves, the rasterizer set going on the first while the second
+    // is handed over: the same triangles in the same order.
+    const size_t half = inHalves ? count / 6 * 3 : 0;
+    if (half > 0) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(half), type,
+                       reinterpret_cast<const void*>(first * size));
+        glFlush();
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count - half), type,
+                   reinterpret_cast<const void*>((first + half) * size));
 }
 
 }  // namespace platform
