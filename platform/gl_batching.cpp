@@ -197,7 +197,10 @@ void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
 // A run of strips as one list of the same triangles or line segments, in the
 // same order and with the same corner order: the rasterizer sets up one draw
 // instead of hundreds, each with its own overhead. Line segments wholly
-// behind a nearer panel are left out (gl_occlusion.cpp).
+// behind a nearer panel are left out (gl_occlusion.cpp), and so are those
+// with the same ends, in the same order, as one already in the list (two
+// walls' panels share the upright between them): drawn again in the same
+// colour, such a line changes no pixel, but for a translucent one.
 void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
     const bool lines = batchState->primitive == PrimitiveType::LineStrip;
     // Lines nudged away from the eye, or not at all, may be hidden by a
@@ -208,6 +211,10 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
         toClip = MatrixMultiply(MatrixMultiply(frame.matrices[batchState->world],
                                                frame.matrices[batchState->view]),
                                 frame.matrices[batchState->projection]);
+    float colour[4];
+    gl::ColourOf(*batchState, colour);
+    const bool dropRepeats = lines && hiding && !(batchState->alphaBlend && colour[3] < 1.0f);
+    if (dropRepeats) StartLineSet();
     stripIndices.clear();
     for (size_t i = 0; i < counts.size(); ++i) {
         const uint32_t first = static_cast<uint32_t>(firsts[i]);
@@ -224,8 +231,13 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                     ends[0] = ends[1];
                     ends[1] = ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
                 }
-                if (k == 0 || (mayHide && Hidden(frame, ends, 2, kLineMargin, batchDraws.front(),
-                                                 batchDraws.back())))
+                if (k == 0) continue;
+                if (dropRepeats && !AddToLineSet(first + k - 1)) {
+                    ++hidden;
+                    continue;
+                }
+                if (mayHide && Hidden(frame, ends, 2, kLineMargin, batchDraws.front(),
+                                      batchDraws.back()))
                     continue;
                 stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
             }
@@ -249,6 +261,37 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                  stripIndices.data(), GL_STREAM_DRAW);
     glDrawElements(lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(stripIndices.size()),
                    GL_UNSIGNED_INT, nullptr);
+}
+
+// The run's line segments seen so far, each by the number of its first end
+// (the other is the next vertex), in a table open to as many as the run has.
+void GlExecutor::Impl::StartLineSet() {
+    size_t segments = 0;
+    for (GLsizei c : counts) segments += c > 1 ? static_cast<size_t>(c - 1) : 0;
+    size_t size = 16;
+    while (size < 2 * segments) size *= 2;
+    lineSet.assign(size, kNone);
+}
+
+bool GlExecutor::Impl::AddToLineSet(uint32_t v) {
+    const uint8_t* bytes = batchState->vertices->Data();
+    const size_t stride = batchState->stride;
+    uint32_t words[6];
+    std::memcpy(words, bytes + v * stride, 12);
+    std::memcpy(words + 3, bytes + (v + 1) * stride, 12);
+    uint64_t h = 0;
+    for (uint32_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    const size_t mask = lineSet.size() - 1;
+    for (size_t at = (h ^ (h >> 29)) & mask;; at = (at + 1) & mask) {
+        const uint32_t seen = lineSet[at];
+        if (seen == kNone) {
+            lineSet[at] = v;
+            return true;
+        }
+        if (std::memcmp(bytes + seen * stride, words, 12) == 0 &&
+            std::memcmp(bytes + (seen + 1) * stride, words + 3, 12) == 0)
+            return false;
+    }
 }
 
 void GlExecutor::Impl::Flush(const FrameRecord& frame) {

@@ -209,24 +209,118 @@ void GlExecutor::Impl::DrawEdgeVertices(const FrameRecord& frame, const DrawCall
 
 namespace platform {
 
+namespace {
+
+struct Point3 {
+    double x, y, z;
+};
+
+Point3 Minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Length(const Point3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+// Six times the signed volume of a b c d: its sign tells on which side of the
+// plane through a, b and c the point d lies. `clear` says whether d lies off
+// that plane by more than `share` of the largest volume such sides can span.
+double SideOf(const Point3& a, const Point3& b, const Point3& c, const Point3& d, double share,
+              bool* clear) {
+    const Point3 u = Minus(b, a), v = Minus(c, a), w = Minus(d, a);
+    const double side = u.x * (v.y * w.z - v.z * w.y) - u.y * (v.x * w.z - v.z * w.x) +
+                        u.z * (v.x * w.y - v.y * w.x);
+    *clear = std::fabs(side) > share * Length(u) * Length(v) * Length(w);
+    return side;
+}
+
+// Where the eye is in a mesh's own space: the point that world then view
+// take to the origin. False where the two do not keep w (not affine) or
+// flatten space.
+bool EyeOf(const Matrix& world, const Matrix& view, Point3* eye) {
+    const Matrix m = MatrixMultiply(world, view);
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f)
+        return false;
+    // Row vectors: p R + t = 0, so p = -t R^-1, R^-1 = adj(R) / det(R).
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = m.m[i][j];
+    double adj[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            adj[i][j] = r[i1][j1] * r[i2][j2] - r[i1][j2] * r[i2][j1];
+        }
+    const double det = r[0][0] * adj[0][0] + r[0][1] * adj[1][0] + r[0][2] * adj[2][0];
+    if (!(std::fabs(det) > 1e-12)) return false;
+    const double t[3] = {m.m[3][0], m.m[3][1], m.m[3][2]};
+    double p[3];
+    for (int j = 0; j < 3; ++j)
+        p[j] = -(t[0] * adj[0][j] + t[1] * adj[1][j] + t[2] * adj[2][j]) / det;
+    *eye = {p[0], p[1], p[2]};
+    return true;
+}
+
+}  // namespace
+
 // The edges of a mesh drawn with its outlines that have a shown triangle on
 // one side only, or triangles facing opposite ways on the two: the mesh's
 // rim and its silhouette, where the surface folds away from the eye. Its faces draw the half
 // of such an edge that lies on them; the other half lies beyond the mesh, so
 // these edges are drawn as lines too, at their true depth. An edge with both
 // ends beyond one clip plane (`outside`, by vertex) shows nothing and is left
-// out.
+// out, and so is the floor of a fold that opens towards the eye: where a
+// shown triangle meets one turned away from the eye whose free corner lies
+// on the eye's side of the shown one's plane (a valley whose near slope falls
+// away out of sight), the line of sight to the edge runs under the surface
+// just before it, so for an eye above the surface, as over the arena's
+// ground, a nearer part of it covers the edge (but for a stray pixel at the
+// covering crest). Only where the two triangles are wound alike (the edge
+// runs opposite ways in them) and clearly fold.
 void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall& d,
                                        const DrawCall& wire, const uint8_t* outside) {
     const EdgeList& e = EdgesOf(d);
     const uint8_t* vertexBytes = d.vertices->Data();
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
     const ScreenPoint* screenAt = occluders.empty() ? nullptr : screen.data() - clip.first;
+    Point3 eye{};
+    const bool folds = hiding && EyeOf(frame.matrices[d.world], frame.matrices[d.view], &eye);
+    auto at = [&](uint32_t v) {
+        float xyz[3];
+        std::memcpy(xyz, vertexBytes + static_cast<size_t>(v) * d.stride, sizeof xyz);
+        return Point3{xyz[0], xyz[1], xyz[2]};
+    };
+    auto freeCorner = [&](uint32_t t, uint32_t a, uint32_t b) {
+        const uint32_t* c = &e.corners[t * 3];
+        return c[0] != a && c[0] != b ? c[0] : c[1] != a && c[1] != b ? c[1] : c[2];
+    };
+    // Whether the triangle's corners run from a to b (a side of a surface
+    // wound one way all over runs the other way in the triangle beyond it).
+    auto runs = [&](uint32_t t, uint32_t a, uint32_t b) {
+        const uint32_t* c = &e.corners[t * 3];
+        return (c[0] == a && c[1] == b) || (c[1] == a && c[2] == b) || (c[2] == a && c[0] == b);
+    };
+
     edgeVertices.clear();
     for (size_t i = 0; i < e.edges.size(); i += 4) {
-        const uint8_t first = keptTriangle[e.edges[i + 2]];
-        const uint8_t second = e.edges[i + 3] == kNone ? 0 : keptTriangle[e.edges[i + 3]];
-        if (first == second || (outside[e.edges[i]] & outside[e.edges[i + 1]]) != 0) continue;
+        const uint32_t a = e.edges[i], b = e.edges[i + 1];
+        const uint32_t t1 = e.edges[i + 2], t2 = e.edges[i + 3];
+        const uint8_t first = keptTriangle[t1];
+        const uint8_t second = t2 == kNone ? 0 : keptTriangle[t2];
+        if (first == second || (outside[a] & outside[b]) != 0) continue;
+        if (folds && t2 != kNone && (first == 0 || second == 0) &&
+            runs(t1, a, b) != runs(t2, a, b)) {
+            // Not shown and not wholly outside the picture: turned away.
+            const uint32_t shown = first != 0 ? t1 : t2, away = first != 0 ? t2 : t1;
+            const uint32_t* c = &e.corners[away * 3];
+            if ((outside[c[0]] & outside[c[1]] & outside[c[2]]) == 0) {
+                const Point3 pa = at(a), pb = at(b), pc = at(freeCorner(shown, a, b));
+                bool foldClear = false, eyeClear = false;
+                const Point3 pd = at(freeCorner(away, a, b));
+                const double across = SideOf(pa, pb, pc, pd, 1e-9, &foldClear);
+                const double toEye = SideOf(pa, pb, pc, eye, 1e-6, &eyeClear);
+                if (foldClear && eyeClear && across * toEye > 0.0) {
+                    ++hidden;
+                    continue;
+                }
+            }
+        }
         if (!occluders.empty()) {
             const ScreenPoint s[2] = {screenAt[e.edges[i]], screenAt[e.edges[i + 1]]};
             if (Hidden(frame, s, 2, kLineMargin, wireIndex, wireIndex)) continue;

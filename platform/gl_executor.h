@@ -66,9 +66,13 @@ class GlExecutor : public FrameExecutor {
     bool ReadPresented(int width, int height, PresentWay way, std::vector<uint8_t>* rgba);
 #endif
 
-    // Whether triangles and lines wholly behind a nearer wall panel are left
-    // out before they reach the rasterizer (on unless turned off; the picture
-    // is the same either way), and how many were left out of the last frame.
+    // Whether triangles and lines that cannot show are left out before they
+    // reach the rasterizer: those wholly behind a nearer wall panel, a line
+    // drawn again where the same opaque line is drawn already, and the edge at
+    // the foot of a large mesh's slope that falls away out of sight behind a
+    // nearer crest (on unless turned off; the picture is the same either way,
+    // but for a stray pixel where a crest covers such an edge), and how many
+    // were left out of the last frame.
     void SetHiding(bool on);
     uint32_t HiddenInLastFrame() const;
     // Whether a large mesh whose corners can be told apart by three colours

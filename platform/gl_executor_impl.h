@@ -183,6 +183,10 @@ struct GlExecutor::Impl {
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
     std::vector<uint32_t> stripIndices;
+    // The line segments of a run of strips already listed (gl_batching.cpp).
+    std::vector<uint32_t> lineSet;
+    void StartLineSet();
+    bool AddToLineSet(uint32_t firstEnd);  // false: the same segment is there
     GLuint stripIndexBuffer = 0;
 
     // Kinds of batch beyond the plain one: small triangle draws that differ

@@ -615,6 +615,28 @@ TEST_F(GroundTest, TrianglesWithinThePictureShareTheirCornersAndDrawTheSame) {
     }
 }
 
+TEST_F(GroundTest, ValleyFloorsBehindTheNearerSlopeAreLeftOut) {
+    // Where the hills' near slopes fall away out of sight, the edge at the
+    // foot of each such slope lies behind the crest before it: those edges
+    // are not drawn as lines, and the picture is the same but for a stray
+    // pixel where a crest covers one. The crests' own edges are drawn.
+    Build(2.0f);
+    if (HasFatalFailure()) return;
+    Picture pictures[2];
+    uint32_t hidden[2] = {};
+    for (int hiding = 0; hiding < 2; ++hiding) {
+        gl_->Executor().SetHiding(hiding == 1);
+        pictures[hiding] = Frame(1, CULL_CCW, true);
+        hidden[hiding] = gl_->Executor().HiddenInLastFrame();
+    }
+    gl_->Executor().SetHiding(true);
+    const int lit = Count(pictures[0], 0x7D7D7D);
+    ASSERT_GT(lit, 2000);
+    EXPECT_EQ(hidden[0], 0u);
+    EXPECT_GT(hidden[1], 5u);
+    EXPECT_LE(Differing(pictures[0], pictures[1]), lit / 1000);
+}
+
 // Walls and ground as the arena's frame draws them: the ground solid, a wall
 // panel solid (a strip of two triangles, 3 units tall from 1 below the
 // ground), the ground's wireframe, then the panel's outlines as line strips
@@ -874,6 +896,56 @@ TEST_F(OutlineTest, WhatANearerPanelHidesIsLeftOutAndThePictureStaysTheSame) {
             EXPECT_GT(hidden[1], 100u);
         else
             EXPECT_EQ(hidden[1], 0u);
+    }
+}
+
+TEST_F(OutlineTest, AnUprightTwoPanelsShareIsDrawnOnce) {
+    // Two panels of one wall meet at an upright that each draws with its
+    // outlines. Drawn again in the same colour it changes no pixel and is
+    // left out; translucent, the second stroke shows, and it stays.
+    // One buffer for both, as the walls have: the left panel's corners, then
+    // the right one's.
+    const VertexBuffer* wall = Vertices({{-4, -1, 10}, {-4, 2, 10}, {0, -0.5f, 10},
+                                         {0, 2.5f, 10}, {-4, 2, 10}, {0, -0.5f, 10},
+                                         {0, 2.5f, 10}, {4, -1, 10}, {4, 2, 10},
+                                         {0, 2.5f, 10}});
+    auto draw = [&](bool outline) {
+        device_->SetRenderState(RenderState::CullMode, CULL_NONE);
+        device_->SetStreamSource(0, wall, 0, 12);
+        device_->SetRenderState(RenderState::FillMode, outline ? FILL_WIREFRAME : FILL_SOLID);
+        device_->SetRenderState(RenderState::Ambient, 0xFF000000 | (outline ? kWallLine : kWall));
+        for (const uint32_t first : {0u, 5u}) {
+            if (!outline) {
+                device_->DrawPrimitive(PrimitiveType::TriangleStrip, first, 2);
+                continue;
+            }
+            device_->DrawPrimitive(PrimitiveType::LineStrip, first, 1);
+            device_->DrawPrimitive(PrimitiveType::LineStrip, first + 2, 2);
+        }
+    };
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent outlines" : "opaque outlines");
+        Picture pictures[2];
+        uint32_t hidden[2] = {};
+        for (int hiding = 0; hiding < 2; ++hiding) {
+            gl_->Executor().SetHiding(hiding == 1);
+            Begin();
+            SetCamera({1, 1.5f, 2}, {0, 1, 10});
+            draw(false);
+            if (translucent) SetMaterial(WhiteMaterial(0.5f));
+            draw(true);
+            SetMaterial(WhiteMaterial());
+            pictures[hiding] = End();
+            hidden[hiding] = gl_->Executor().HiddenInLastFrame();
+        }
+        gl_->Executor().SetHiding(true);
+        ASSERT_GT(Count(pictures[0], kWall), 20000) << "both panels are in view";
+        if (!translucent) {
+            ASSERT_GT(Count(pictures[0], kWallLine), 500);
+        }
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0);
+        EXPECT_EQ(hidden[0], 0u) << "without hiding";
+        EXPECT_EQ(hidden[1], translucent ? 0u : 1u);
     }
 }
 
