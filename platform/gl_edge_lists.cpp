@@ -296,6 +296,20 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
         const uint32_t* c = &e.corners[t * 3];
         return (c[0] == a && c[1] == b) || (c[1] == a && c[2] == b) || (c[2] == a && c[0] == b);
     };
+    // Whether the edge a b between a shown triangle and one not shown is
+    // the floor of a valley behind its crest, as above.
+    auto valleyFloor = [&](uint32_t a, uint32_t b, uint32_t shown, uint32_t away) {
+        const uint32_t* c = &e.corners[away * 3];
+        // Not shown and not wholly outside the picture: turned away.
+        if (runs(shown, a, b) == runs(away, a, b) ||
+            (outside[c[0]] & outside[c[1]] & outside[c[2]]) != 0)
+            return false;
+        const Point3 pa = at(a), pb = at(b), pc = at(freeCorner(shown, a, b));
+        bool foldClear = false, eyeClear = false;
+        const double across = SideOf(pa, pb, pc, at(freeCorner(away, a, b)), 1e-9, &foldClear);
+        const double toEye = SideOf(pa, pb, pc, eye, 1e-6, &eyeClear);
+        return foldClear && eyeClear && across * toEye > 0.0;
+    };
 
     edgeVertices.clear();
     for (size_t i = 0; i < e.edges.size(); i += 4) {
@@ -305,30 +319,17 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
         const uint8_t second = t2 == kNone ? 0 : keptTriangle[t2];
         if (first == second || (outside[a] & outside[b]) != 0) continue;
         if (folds && t2 != kNone && (first == 0 || second == 0) &&
-            runs(t1, a, b) != runs(t2, a, b)) {
-            // Not shown and not wholly outside the picture: turned away.
-            const uint32_t shown = first != 0 ? t1 : t2, away = first != 0 ? t2 : t1;
-            const uint32_t* c = &e.corners[away * 3];
-            if ((outside[c[0]] & outside[c[1]] & outside[c[2]]) == 0) {
-                const Point3 pa = at(a), pb = at(b), pc = at(freeCorner(shown, a, b));
-                bool foldClear = false, eyeClear = false;
-                const Point3 pd = at(freeCorner(away, a, b));
-                const double across = SideOf(pa, pb, pc, pd, 1e-9, &foldClear);
-                const double toEye = SideOf(pa, pb, pc, eye, 1e-6, &eyeClear);
-                if (foldClear && eyeClear && across * toEye > 0.0) {
-                    ++hidden;
-                    continue;
-                }
-            }
+            valleyFloor(a, b, first != 0 ? t1 : t2, first != 0 ? t2 : t1)) {
+            ++hidden;
+            continue;
         }
         if (!occluders.empty()) {
-            const ScreenPoint s[2] = {screenAt[e.edges[i]], screenAt[e.edges[i + 1]]};
+            const ScreenPoint s[2] = {screenAt[a], screenAt[b]};
             if (Hidden(frame, s, 2, kLineMargin, wireIndex, wireIndex)) continue;
         }
-        for (int k = 0; k < 2; ++k) {
+        for (const uint32_t v : {a, b}) {
             float xyz[3];
-            std::memcpy(xyz, vertexBytes + static_cast<size_t>(e.edges[i + k]) * d.stride,
-                        sizeof xyz);
+            std::memcpy(xyz, vertexBytes + static_cast<size_t>(v) * d.stride, sizeof xyz);
             edgeVertices.insert(edgeVertices.end(), {xyz[0], xyz[1], xyz[2], 0.0f});
         }
     }
