@@ -46,6 +46,10 @@ TEST(SimOptions, RefusedBeforeAnyFrame) {
         {"--input " + d + "folder", "is a folder"},
         {"--monkey 1 --input " + d + "s.txt", "cannot be used together"},
         {"--frames 5 --screenshot 9:" + d + "x.png", "past the last frame"},
+        {"--frames 5 --repeat-frame 9:2", "--repeat-frame 9 is past the last frame"},
+        {"--repeat-frame 9", "--repeat-frame takes N:COUNT"},
+        {"--repeat-frame 3:0", "--repeat-frame takes N:COUNT"},
+        {"--repeat-frame 0:4", "--repeat-frame takes N:COUNT"},
         {"--dump " + d + "o --audio " + d + "./o", "name the same file"},
         {"--input " + d + "s.txt --dump " + d + "s.txt", "name the same file"},
         {"--dump " + d + "o --dump " + d + "p", "--dump given twice"},
@@ -189,6 +193,12 @@ TEST(SimOutputs, AScreenshotNeverTakenIsAFailure) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("not taken: the game ended at frame 20"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "late.png"));
+    const SimRun repeat =
+        Sim("--seed 2 --frames 40 --input " + (dir / "quit.txt").string() + " --repeat-frame 30:2");
+    EXPECT_EQ(repeat.status, 1);
+    EXPECT_NE(repeat.err.find("frame 30 not repeated: the game ended at frame 20"),
+              std::string::npos)
+        << repeat.err;
 }
 
 // The harness keeps nothing per frame that no option asked for: ten times the

@@ -1,6 +1,7 @@
 #include "tools/sim/sim.h"
 
 #include <sys/stat.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,17 +32,34 @@ double MicrosSince(Clock::time_point t0) {
 // finished the frame.
 class TimingExecutor : public platform::FrameExecutor {
   public:
-    TimingExecutor(platform::GlExecutor* inner, double* micros) : inner_(inner), micros_(micros) {}
+    TimingExecutor(platform::GlExecutor* inner, Simulation* sim) : inner_(inner), sim_(sim) {}
     void Execute(const platform::FrameRecord& frame) override {
         const auto t0 = Clock::now();
         inner_->Execute(frame);
         inner_->Finish();
-        *micros_ = MicrosSince(t0);
+        sim_->renderMicros = MicrosSince(t0);
+        if (sim_->repeatNext > 0) Repeat(frame, std::exchange(sim_->repeatNext, 0));
     }
 
   private:
+    // The same commands again, each time to the renderer's finish. Under
+    // callgrind started with --instr-atstart=no, these are all it counts, in
+    // every thread (the renderer's own among them); elsewhere the two marks
+    // do nothing. The picture comes out as it was: the commands are the same.
+    [[gnu::noinline]] void Repeat(const platform::FrameRecord& frame, int32_t count) {
+        sim_->repeatMicros.clear();
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int32_t i = 0; i < count; ++i) {
+            const auto t0 = Clock::now();
+            inner_->Execute(frame);
+            inner_->Finish();
+            sim_->repeatMicros.push_back(static_cast<float>(MicrosSince(t0)));
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+
     platform::GlExecutor* inner_;
-    double* micros_;
+    Simulation* sim_;
 };
 
 constexpr int kAudioRate = 44100;
@@ -64,6 +82,12 @@ Stats Summarise(std::vector<float> v) {
     return {at(0.5), at(0.99), v.back()};
 }
 
+double RepeatsMicros(const std::vector<float>& v) {
+    double sum = 0;
+    for (float t : v) sum += t;
+    return sum;
+}
+
 }  // namespace
 
 Simulation::Simulation() {
@@ -78,7 +102,7 @@ bool Simulation::Start(const SimOptions& opts, std::string* error) {
     if (opts.renderGl) {
         gl_ = platform::OffscreenGl::Create(error);
         if (!gl_) return false;
-        timing_ = std::make_unique<TimingExecutor>(&gl_->Executor(), &renderMicros);
+        timing_ = std::make_unique<TimingExecutor>(&gl_->Executor(), this);
         headless.system.executor = timing_.get();
     }
     if (!headless.Start(opts.seed)) {
@@ -216,13 +240,20 @@ int RunSim(int argc, char** argv) {
     int32_t framesRun = 0;
     InvariantState invariants;
     for (int32_t f = 1; f <= opts.frames; ++f) {
+        if (f == args.repeatFrame) sim.repeatNext = args.repeatCount;
         const auto t0 = Clock::now();
         const bool ran = sim.StepFrame();
         const double total = MicrosSince(t0);
         if (!ran) break;
         framesRun = f;
-        if (f == 1) startupMicros = MicrosSince(startT0);
-        const double logic = total - sim.renderMicros;
+        // The repeats are no part of the frame's own logic, nor of the start-up.
+        double repeats = 0;
+        if (f == args.repeatFrame) {
+            repeats = RepeatsMicros(sim.repeatMicros);
+            sim.repeatNext = 0;  // not taken where the frame executed no commands
+        }
+        if (f == 1) startupMicros = MicrosSince(startT0) - repeats;
+        const double logic = total - sim.renderMicros - repeats;
         if (args.bench) {
             logicTimes.push_back(static_cast<float>(logic));
             if (opts.renderGl) renderTimes.push_back(static_cast<float>(sim.renderMicros));
@@ -265,6 +296,15 @@ int RunSim(int argc, char** argv) {
         }
         if (sim.headless.loop.quit || sim.headless.loop.released) break;
     }
+    if (args.repeatFrame > framesRun) {
+        std::fprintf(stderr, "velmarond-sim: frame %d not repeated: the game ended at frame %d\n",
+                     args.repeatFrame, framesRun);
+        if (status == 0) status = 1;
+    } else if (args.repeatFrame > 0 && sim.repeatMicros.empty()) {
+        std::fprintf(stderr, "velmarond-sim: frame %d not repeated: it drew nothing\n",
+                     args.repeatFrame);
+        if (status == 0) status = 1;
+    }
     for (const auto& [frame, path] : opts.screenshots) {
         if (frame <= framesRun) continue;
         std::fprintf(stderr, "velmarond-sim: screenshot %s not taken: the game ended at frame %d\n",
@@ -298,6 +338,12 @@ int RunSim(int argc, char** argv) {
         if (opts.renderGl)
             std::printf("render_us median %.1f p99 %.1f max %.1f\n", r.median, r.p99, r.max);
         std::printf("startup_us %.0f\n", startupMicros);
+    }
+    if (args.repeatFrame > 0 && !sim.repeatMicros.empty()) {
+        const Stats r = Summarise(sim.repeatMicros);
+        std::printf("repeat_us frame %d count %zu least %.1f median %.1f\n", args.repeatFrame,
+                    sim.repeatMicros.size(),
+                    *std::min_element(sim.repeatMicros.begin(), sim.repeatMicros.end()), r.median);
     }
     if (std::fflush(stdout) != 0 && status == 0) {
         std::fprintf(stderr, "velmarond-sim: cannot write the standard output: %s\n",

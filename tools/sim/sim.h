@@ -50,6 +50,10 @@ class Simulation {
     HeadlessGame headless;
     SimOptions options;
     double renderMicros = 0;  // time spent executing the last frame's commands
+    // When above 0, the next frame's commands are executed that many times
+    // more once it is drawn, and each of those times kept (--repeat-frame).
+    int32_t repeatNext = 0;
+    std::vector<float> repeatMicros;
     bool lastPlaced = false;  // the last frame began with a placement
 };
 

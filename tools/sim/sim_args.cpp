@@ -25,6 +25,7 @@ enum Option {
     kBench,
     kTimes,
     kMonkey,
+    kRepeatFrame,
     kHelp,
 };
 
@@ -40,6 +41,7 @@ const option kOptions[] = {
     {"bench", no_argument, nullptr, kBench},
     {"times", required_argument, nullptr, kTimes},
     {"monkey", required_argument, nullptr, kMonkey},
+    {"repeat-frame", required_argument, nullptr, kRepeatFrame},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -52,13 +54,15 @@ std::string Canonical(const std::string& path) {
     return ec ? path : p.string();
 }
 
+constexpr int64_t kMostRepeats = 100000;
+
 }  // namespace
 
 const char* SimUsage() {
     return "usage: velmarond-sim [--seed N] [--frames N] [--input FILE | --monkey SEED]\n"
            "                     [--render none|gl] [--arena-json FILE] [--dump FILE]\n"
            "                     [--screenshot N:FILE.png]... [--audio FILE.wav] [--times FILE]\n"
-           "                     [--bench] [--help]\n";
+           "                     [--bench] [--repeat-frame N:COUNT] [--help]\n";
 }
 
 bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
@@ -125,6 +129,21 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                     return fail("bad --monkey '" + Shown(optarg) + "': 0 to 4294967295");
                 args->monkeySeed = static_cast<uint32_t>(n);
                 break;
+            case kRepeatFrame: {
+                const char* colon = std::strchr(optarg, ':');
+                int64_t count = 0;
+                if (colon == nullptr ||
+                    !ParseWholeNumber(
+                        std::string(optarg, static_cast<size_t>(colon - optarg)).c_str(), 1,
+                        INT32_MAX, &n) ||
+                    !ParseWholeNumber(colon + 1, 1, kMostRepeats, &count))
+                    return fail("--repeat-frame takes N:COUNT, COUNT 1 to " +
+                                std::to_string(kMostRepeats));
+                args->repeatFrame = static_cast<int32_t>(n);
+                args->repeatCount = static_cast<int32_t>(count);
+                args->renderGl = true;
+                break;
+            }
             case kBench:
                 args->bench = true;
                 break;
@@ -142,6 +161,9 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
         return fail(
             "--monkey and --input cannot be used together: the monkey plays instead of the script");
     // Without --frames a recording gives the run its length, checked once it is read.
+    if (args->framesGiven && args->repeatFrame > args->frames)
+        return fail("--repeat-frame " + std::to_string(args->repeatFrame) +
+                    " is past the last frame (" + std::to_string(args->frames) + ")");
     for (const auto& [frame, file] : args->screenshots)
         if (args->framesGiven && frame > args->frames)
             return fail("--screenshot " + std::to_string(frame) + ":" + Shown(file, 200) +

@@ -17,6 +17,8 @@ struct SimArgs {
     std::vector<std::pair<int32_t, std::string>> screenshots;
     std::optional<uint32_t> monkeySeed;
     bool bench = false;
+    // --repeat-frame N:COUNT: frame N's commands executed COUNT more times.
+    int32_t repeatFrame = 0, repeatCount = 0;
     bool help = false;
 };
 
