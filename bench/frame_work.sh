@@ -13,8 +13,11 @@
 # BUILD is a build folder (build/release). FRAMES is a list of frame numbers
 # separated by commas. Defaults: frames 275,288,600,1000 (two of the intro's
 # corner view, two in play), seed 777, monkey 7, 5 repeats; LP_NUM_THREADS
-# defaults to 2. Needs valgrind (scripts/deps installs it). About a minute a
-# frame and build.
+# defaults to 2. Needs valgrind (scripts/deps installs it), and two builds
+# whose harness takes --repeat-frame. About a minute a frame and build. What
+# the executor keeps from the last frame with the same view (the terrain's
+# corners in clip space) is worked out once, so a repeat costs a little less
+# than the frame did the first time.
 set -eu
 before=$1 after=$2
 frames=${3:-275,288,600,1000} seed=${4:-777} monkey=${5:-7} count=${6:-5}

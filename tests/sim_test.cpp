@@ -134,22 +134,24 @@ TEST(Sim, SameSeedAndScriptGiveTheSameDumpWithOrWithoutRendering) {
 }
 
 // A frame executed again and again, for measuring it, changes nothing of the
-// game: the same dump, and the same picture of that frame and of a later one.
+// game: the same dump, and the same picture of that frame and of a later one;
+// and an earlier frame drawn alone (the frames before the repeated one are
+// drawn only for a screenshot) is pictured as in a run that drew them all.
 TEST(Sim, RepeatingAFrameChangesNeitherTheGameNorThePicture) {
     TempDir dir;
     std::ofstream(dir / "walk.txt") << "1-20 nofocus\n21-60 up mouse=5,-2\n";
     const std::string common = "--seed 99 --frames 60 --input " + (dir / "walk.txt").string();
     auto outputs = [&](const std::string& tag) {
         const std::string d = dir.path.string() + "/" + tag;
-        return " --dump " + d + ".jsonl --screenshot 40:" + d + "40.png --screenshot 55:" + d +
-               "55.png";
+        return " --dump " + d + ".jsonl --screenshot 30:" + d + "30.png --screenshot 40:" + d +
+               "40.png --screenshot 55:" + d + "55.png";
     };
     ASSERT_EQ(Sim(common + " --render gl" + outputs("a")).status, 0);
     const SimRun repeated = Sim(common + " --repeat-frame 40:3" + outputs("b"));
     ASSERT_EQ(repeated.status, 0) << repeated.err;
     EXPECT_NE(repeated.out.find("repeat_us frame 40 count 3 least "), std::string::npos)
         << repeated.out;
-    for (const char* file : {".jsonl", "40.png", "55.png"})
+    for (const char* file : {".jsonl", "30.png", "40.png", "55.png"})
         EXPECT_EQ(Slurp(dir / (std::string("a") + file)), Slurp(dir / (std::string("b") + file)))
             << file;
 }

@@ -34,6 +34,7 @@ class TimingExecutor : public platform::FrameExecutor {
   public:
     TimingExecutor(platform::GlExecutor* inner, Simulation* sim) : inner_(inner), sim_(sim) {}
     void Execute(const platform::FrameRecord& frame) override {
+        if (!sim_->drawing) return;
         const auto t0 = Clock::now();
         inner_->Execute(frame);
         inner_->Finish();
@@ -240,6 +241,12 @@ int RunSim(int argc, char** argv) {
     int32_t framesRun = 0;
     InvariantState invariants;
     for (int32_t f = 1; f <= opts.frames; ++f) {
+        // Before the frame to repeat, only the frames to picture are drawn:
+        // the executor keeps nothing from one frame that the next one's
+        // picture depends on, and under valgrind drawing is slow.
+        sim.drawing = args.repeatFrame == 0 || f >= args.repeatFrame ||
+                      std::any_of(opts.screenshots.begin(), opts.screenshots.end(),
+                                  [f](const auto& s) { return s.first == f; });
         if (f == args.repeatFrame) sim.repeatNext = args.repeatCount;
         const auto t0 = Clock::now();
         const bool ran = sim.StepFrame();
@@ -256,7 +263,8 @@ int RunSim(int argc, char** argv) {
         const double logic = total - sim.renderMicros - repeats;
         if (args.bench) {
             logicTimes.push_back(static_cast<float>(logic));
-            if (opts.renderGl) renderTimes.push_back(static_cast<float>(sim.renderMicros));
+            if (opts.renderGl && sim.drawing)
+                renderTimes.push_back(static_cast<float>(sim.renderMicros));
         }
         if (times.wanted) {
             char line[64];
