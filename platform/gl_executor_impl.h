@@ -269,6 +269,7 @@ struct GlExecutor::Impl {
     // without: a shape no farther than that is looked up no further.
     std::vector<float> cellNearest;
     std::vector<ScreenPoint> screen;  // per point of `clip`, while there are occluders
+    uint32_t lastHider = kNone;       // the occluder that last hid a shape
     bool hiding = true;
     uint32_t hidden = 0;  // left out of this frame
     bool sharing = true;

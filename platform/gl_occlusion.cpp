@@ -62,6 +62,7 @@ void GlExecutor::Impl::AddOccluder(const ScreenPoint* q, int n, uint32_t draw) {
 
 void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
     occluders.clear();
+    lastHider = kNone;
     const uint32_t n = drawsOrdered && hiding ? static_cast<uint32_t>(frame.draws.size()) : 0;
     for (uint32_t j = 0; j < n; ++j) {
         const DrawCall& d = frame.draws[j];
@@ -162,17 +163,28 @@ bool GlExecutor::Impl::Hidden(const FrameRecord& frame, const ScreenPoint* point
     // A depth step of a 24-bit buffer is 6e-8: this is well clear of it.
     constexpr float kDepthMargin = 1e-5f;
     if (nearest <= cellNearest[cell] + kDepthMargin) return false;
+    auto hides = [&](const Occluder& o) {
+        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1) return false;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < count; ++i)
+                if (!(o.sides[k][0] * points[i].x + o.sides[k][1] * points[i].y >=
+                      o.sides[k][2] + margin))
+                    return false;
+        // Only a face that may be drawn in either order with the hidden one.
+        return Foldable(frame, first, o.draw) && Foldable(frame, last, o.draw);
+    };
+    // Neighbours are often hidden by the same face: the last that hid is
+    // tried first. Holding the shape's bounds, it is among the cell's.
+    if (lastHider != kNone && nearest > occluders[lastHider].farthest + kDepthMargin &&
+        hides(occluders[lastHider])) {
+        ++hidden;
+        return true;
+    }
     for (uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
         const Occluder& o = occluders[cellOccluders[at]];
         if (nearest <= o.farthest + kDepthMargin) break;
-        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1) continue;
-        bool inside = true;
-        for (int k = 0; k < 4 && inside; ++k)
-            for (int i = 0; i < count && inside; ++i)
-                inside = o.sides[k][0] * points[i].x + o.sides[k][1] * points[i].y >=
-                         o.sides[k][2] + margin;
-        // Only a face that may be drawn in either order with the hidden one.
-        if (inside && Foldable(frame, first, o.draw) && Foldable(frame, last, o.draw)) {
+        if (hides(o)) {
+            lastHider = cellOccluders[at];
             ++hidden;
             return true;
         }
