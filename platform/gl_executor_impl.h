@@ -254,7 +254,10 @@ struct GlExecutor::Impl {
     // sides[k][0] x + sides[k][1] y >= sides[k][2], its bounds, its farthest
     // depth, and its draw.
     struct Occluder {
-        float sides[4][3];
+        // Side k: inside where nx[k] x + ny[k] y >= c[k], the four sides in
+        // one vector each, tested at once.
+        using Four = float __attribute__((vector_size(16)));
+        Four nx, ny, c;
         float x0, y0, x1, y1, farthest;
         uint32_t draw;
     };

@@ -50,9 +50,9 @@ void GlExecutor::Impl::AddOccluder(const ScreenPoint* q, int n, uint32_t draw) {
         float nx = a.y - b.y, ny = b.x - a.x;
         if (turn < 0.0f) nx = -nx, ny = -ny;
         const float length = std::sqrt(nx * nx + ny * ny);
-        o.sides[k][0] = nx / length;
-        o.sides[k][1] = ny / length;
-        o.sides[k][2] = (nx * a.x + ny * a.y) / length;
+        o.nx[k] = nx / length;
+        o.ny[k] = ny / length;
+        o.c[k] = (nx * a.x + ny * a.y) / length;
         o.x0 = std::min(o.x0, a.x), o.x1 = std::max(o.x1, a.x);
         o.y0 = std::min(o.y0, a.y), o.y1 = std::max(o.y1, a.y);
         o.farthest = std::max(o.farthest, a.depth);
@@ -165,11 +165,12 @@ bool GlExecutor::Impl::Hidden(const FrameRecord& frame, const ScreenPoint* point
     if (nearest <= cellNearest[cell] + kDepthMargin) return false;
     auto hides = [&](const Occluder& o) {
         if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1) return false;
-        for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < count; ++i)
-                if (!(o.sides[k][0] * points[i].x + o.sides[k][1] * points[i].y >=
-                      o.sides[k][2] + margin))
-                    return false;
+        // Every point on the inner side of all four sides.
+        const Occluder::Four least = o.c + margin;
+        for (int i = 0; i < count; ++i) {
+            const auto in = o.nx * points[i].x + o.ny * points[i].y >= least;
+            if ((in[0] & in[1] & in[2] & in[3]) == 0) return false;
+        }
         // Only a face that may be drawn in either order with the hidden one.
         return Foldable(frame, first, o.draw) && Foldable(frame, last, o.draw);
     };
