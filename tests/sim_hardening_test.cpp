@@ -50,6 +50,8 @@ TEST(SimOptions, RefusedBeforeAnyFrame) {
         {"--repeat-frame 9", "--repeat-frame takes N:COUNT"},
         {"--repeat-frame 3:0", "--repeat-frame takes N:COUNT"},
         {"--repeat-frame 0:4", "--repeat-frame takes N:COUNT"},
+        {"--screenshot 3:" + d + "x.png --render none", "--render none cannot go with"},
+        {"--render none --repeat-frame 3:2", "--render none cannot go with"},
         {"--dump " + d + "o --audio " + d + "./o", "name the same file"},
         {"--input " + d + "s.txt --dump " + d + "s.txt", "name the same file"},
         {"--dump " + d + "o --dump " + d + "p", "--dump given twice"},

@@ -75,6 +75,7 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     };
     auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
     int64_t n = 0;
+    bool renderGiven = false, renderNone = false;
     for (;;) {
         const int c = getopt_long(argc, argv, "", kOptions, nullptr);
         if (c == -1) break;
@@ -95,11 +96,12 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                 break;
             case kRender:
                 if (std::strcmp(optarg, "gl") == 0)
-                    args->renderGl = true;
+                    renderNone = false;
                 else if (std::strcmp(optarg, "none") == 0)
-                    args->renderGl = false;
+                    renderNone = true;
                 else
                     return fail("--render takes none or gl");
+                renderGiven = true;
                 break;
             case kArenaJson:
                 if (!path("arena-json", &args->arenaJsonFile)) return false;
@@ -121,7 +123,6 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                         INT32_MAX, &n))
                     return fail("--screenshot takes N:FILE.png");
                 args->screenshots.emplace_back(static_cast<int32_t>(n), colon + 1);
-                args->renderGl = true;
                 break;
             }
             case kMonkey:
@@ -141,7 +142,6 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                                 std::to_string(kMostRepeats));
                 args->repeatFrame = static_cast<int32_t>(n);
                 args->repeatCount = static_cast<int32_t>(count);
-                args->renderGl = true;
                 break;
             }
             case kBench:
@@ -156,6 +156,12 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     }
     if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
     if (args->help) return true;
+
+    // A screenshot or a repeat draws its frame, whatever the order of the options.
+    const bool draws = !args->screenshots.empty() || args->repeatFrame > 0;
+    if (draws && renderGiven && renderNone)
+        return fail("--render none cannot go with --screenshot or --repeat-frame, which draw");
+    args->renderGl = draws || (renderGiven && !renderNone);
 
     if (args->monkeySeed && !args->inputFile.empty())
         return fail(
