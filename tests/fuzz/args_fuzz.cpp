@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (args.monkeySeed && !args.inputFile.empty()) __builtin_trap();
         for (const auto& [frame, file] : args.screenshots)
             if (frame < 1 || file.empty() || !args.renderGl) __builtin_trap();
+        if (args.repeatFrame != 0 && (args.repeatFrame < 1 || args.repeatCount < 1 ||
+                                      args.repeatCount > 100000 || !args.renderGl))
+            __builtin_trap();
+        if (args.repeatFrame == 0 && args.repeatCount != 0) __builtin_trap();
     } else if (error.empty() || error.find('\n') != std::string::npos) {
         __builtin_trap();  // every refusal is one line
     }

@@ -155,13 +155,13 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
         }
     }
     if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
-    if (args->help) return true;
-
     // A screenshot or a repeat draws its frame, whatever the order of the options.
     const bool draws = !args->screenshots.empty() || args->repeatFrame > 0;
+    args->renderGl = draws || (renderGiven && !renderNone);
+    if (args->help) return true;
+
     if (draws && renderGiven && renderNone)
         return fail("--render none cannot go with --screenshot or --repeat-frame, which draw");
-    args->renderGl = draws || (renderGiven && !renderNone);
 
     if (args->monkeySeed && !args->inputFile.empty())
         return fail(
