@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -688,18 +689,24 @@ class OutlineTest : public GlExecutorTest {
 
     // Flat ground at height 0, 48 x 48 squares of half a unit from z = `near`
     // away from the eye, in one draw large enough to go out as the arena's
-    // terrain does. Returns its triangles.
-    int FlatGround(float near, VertexBuffer** vb, IndexBuffer** ib) {
+    // terrain does, its nearest row first, or its farthest with `farFirst`;
+    // with a `ridge`, the points from z = ridge[0] to ridge[1] stand at
+    // height ridge[2]. Returns its triangles.
+    int FlatGround(float near, VertexBuffer** vb, IndexBuffer** ib, bool farFirst = false,
+                   const std::array<float, 3>& ridge = {}) {
         constexpr int kSquares = 48;
         constexpr float kSpacing = 0.5f;
         std::vector<Vec3> points;
         for (int r = 0; r <= kSquares; ++r)
-            for (int c = 0; c <= kSquares; ++c)
-                points.push_back({c * kSpacing - kSquares * kSpacing / 2, 0, near + r * kSpacing});
+            for (int c = 0; c <= kSquares; ++c) {
+                const float z = near + r * kSpacing;
+                points.push_back({c * kSpacing - kSquares * kSpacing / 2,
+                                  z >= ridge[0] && z <= ridge[1] ? ridge[2] : 0, z});
+            }
         std::vector<uint16_t> indices;
         const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
-        for (int r = 0; r < kSquares; ++r)
-            for (int c = 0; c < kSquares; ++c)
+        for (int row = 0; row < kSquares; ++row)
+            for (int c = 0, r = farFirst ? kSquares - 1 - row : row; c < kSquares; ++c)
                 for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1),
                                    at(r + 1, c), at(r + 1, c + 1)})
                     indices.push_back(i);
@@ -897,6 +904,45 @@ TEST_F(OutlineTest, WhatANearerPanelHidesIsLeftOutAndThePictureStaysTheSame) {
         else
             EXPECT_EQ(hidden[1], 0u);
     }
+}
+
+// The panel that hid the last shape is tried first for the next; a shape in
+// front of that panel, within it on the picture, is still drawn. The ground's
+// rows run from far to near, so that what lies behind the panel comes first,
+// and a ridge just in front of it rises over its foot; a thin post nearer
+// still stands among the ridge's triangles on the picture, so that theirs
+// are not cells where every panel is farther than they are.
+TEST_F(OutlineTest, GroundInFrontOfThePanelThatHidTheGroundBehindIsDrawn) {
+    VertexBuffer* ground = nullptr;
+    IndexBuffer* groundIndices = nullptr;
+    const int triangles = FlatGround(4.0f, &ground, &groundIndices, true, {8.0f, 9.0f, 1.2f});
+    if (HasFatalFailure()) return;
+    const VertexBuffer* panel = Panel(-4, 0, 10, 4, 0, 10);
+    const VertexBuffer* post = Panel(0.3f, 0, 6.5f, 0.32f, 0, 6.5f);
+    Picture pictures[2];
+    uint32_t hidden[2] = {};
+    for (int hiding = 0; hiding < 2; ++hiding) {
+        gl_->Executor().SetHiding(hiding == 1);
+        Begin();
+        SetCamera({0.5f, 0.6f, 5}, {0, 0.5f, 14});
+        device_->SetRenderState(RenderState::CullMode, CULL_CCW);
+        DrawMesh(ground, groundIndices, triangles, FILL_SOLID, 0xFF000000 | kGround, 1);
+        DrawMesh(ground, groundIndices, triangles, FILL_WIREFRAME, 0xFF000000 | kGroundLine, 1);
+        DrawPanel(panel, false);
+        DrawPanel(post, false);
+        DrawPanel(panel, true);
+        DrawPanel(post, true);
+        pictures[hiding] = End();
+        hidden[hiding] = gl_->Executor().HiddenInLastFrame();
+    }
+    gl_->Executor().SetHiding(true);
+    float x0, y0, x1, y1;
+    Screen({-4, 2, 10}, &x0, &y0);  // the panel's top
+    Screen({0, 1.2f, 9}, &x1, &y1);  // the ridge's far edge, below it
+    ASSERT_GT(y1, y0 + 20) << "the ridge rises over the panel's foot, not its top";
+    ASSERT_GT(Count(pictures[0], kWall), 2000) << "the panel is in view";
+    EXPECT_GT(hidden[1], 100u) << "the ground behind the panel is left out";
+    EXPECT_EQ(Differing(pictures[0], pictures[1]), 0);
 }
 
 TEST_F(OutlineTest, AnUprightTwoPanelsShareIsDrawnOnce) {
