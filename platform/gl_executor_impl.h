@@ -251,11 +251,10 @@ struct GlExecutor::Impl {
     static ScreenPoint ScreenOf(const ClipPoint& c);
     // A face that hides what lies within it and beyond it: a convex quad (or
     // triangle, its first side twice) on the picture, inside where
-    // sides[k][0] x + sides[k][1] y >= sides[k][2], its bounds, its farthest
-    // depth, and its draw.
+    // nx[k] x + ny[k] y >= c[k] for each side k, its bounds, its farthest
+    // depth, and its draw. The four sides are kept in one vector each, to be
+    // tested at once.
     struct Occluder {
-        // Side k: inside where nx[k] x + ny[k] y >= c[k], the four sides in
-        // one vector each, tested at once.
         using Four = float __attribute__((vector_size(16)));
         Four nx, ny, c;
         float x0, y0, x1, y1, farthest;
