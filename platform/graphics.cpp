@@ -127,23 +127,27 @@ void Device::Present() {
     current_.Reset();
     // Matrices set in an earlier frame still hold: re-record them lazily.
     for (auto& i : transformIndex_) i = -1;
+    nextStale_ = true;
 }
 
 void Device::SetRenderState(RenderState state, uint32_t value) {
     current_.commands.push_back(
         Command{CommandKind::SetRenderState, state, TransformState::World, value});
     states_[static_cast<int>(state)] = value;
+    nextStale_ = true;
 }
 
 void Device::SetTransform(TransformState which, const Matrix& m) {
     current_.commands.push_back(Command{CommandKind::SetTransform, RenderState::Count, which, 0});
     transforms_[static_cast<int>(which)] = m;
     transformIndex_[static_cast<int>(which)] = -1;
+    nextStale_ = true;
 }
 
 void Device::SetMaterial(const Material* material) {
     Push(CommandKind::SetMaterial);
     if (material != nullptr) material_ = *material;
+    nextStale_ = true;
 }
 
 void Device::SetStreamSource(uint32_t /*stream*/, const VertexBuffer* buffer, uint32_t offset,
@@ -162,29 +166,16 @@ void Device::SetIndices(const IndexBuffer* buffer) {
     indices_ = buffer;
 }
 
-// The draw is built where it is kept: the caller fills in what is its own.
-// It starts as a copy of a blank draw, which costs a few wide moves, where a
-// value-initialised one was cleared by a string store, the better part of
-// recording a draw.
-DrawCall& Device::NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride) {
-    static constexpr DrawCall kBlank = [] {
-        DrawCall blank{};
-        blank.meshSubset = -1;
-        return blank;
-    }();
-    Push(CommandKind::Draw, static_cast<uint32_t>(current_.draws.size()));
-    DrawCall& d = current_.draws.emplace_back(kBlank);
-    d.primitive = type;
-    d.vertices = vertices;
-    d.stride = stride;
-    d.fillMode = GetRenderState(RenderState::FillMode);
-    d.cullMode = GetRenderState(RenderState::CullMode);
-    d.zEnable = GetRenderState(RenderState::ZEnable) != 0;
-    d.alphaBlend = GetRenderState(RenderState::AlphaBlendEnable) != 0;
-    d.ambient = GetRenderState(RenderState::Ambient);
-    d.materialAmbient = material_.ambient;
-    d.materialAlpha = material_.diffuse.a;
-    uint32_t* slots[3] = {&d.world, &d.view, &d.projection};
+void Device::RefreshNext() {
+    next_.meshSubset = -1;
+    next_.fillMode = GetRenderState(RenderState::FillMode);
+    next_.cullMode = GetRenderState(RenderState::CullMode);
+    next_.zEnable = GetRenderState(RenderState::ZEnable) != 0;
+    next_.alphaBlend = GetRenderState(RenderState::AlphaBlendEnable) != 0;
+    next_.ambient = GetRenderState(RenderState::Ambient);
+    next_.materialAmbient = material_.ambient;
+    next_.materialAlpha = material_.diffuse.a;
+    uint32_t* slots[3] = {&next_.world, &next_.view, &next_.projection};
     for (int i = 0; i < 3; ++i) {
         if (transformIndex_[i] < 0) {
             transformIndex_[i] = static_cast<int32_t>(current_.matrices.size());
@@ -192,6 +183,18 @@ DrawCall& Device::NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint
         }
         *slots[i] = static_cast<uint32_t>(transformIndex_[i]);
     }
+    nextStale_ = false;
+}
+
+// The draw is built where it is kept, as a copy of `next_`: the caller fills
+// in what is its own.
+DrawCall& Device::NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride) {
+    if (nextStale_) RefreshNext();
+    Push(CommandKind::Draw, static_cast<uint32_t>(current_.draws.size()));
+    DrawCall& d = current_.draws.emplace_back(next_);
+    d.primitive = type;
+    d.vertices = vertices;
+    d.stride = stride;
     return d;
 }
 

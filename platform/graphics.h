@@ -225,6 +225,9 @@ class Device {
     // Records a draw of `type` from `vertices` with the current states and
     // matrices, everything else zero, and returns it for the caller to fill.
     DrawCall& NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride);
+    // Brings `next_` up to the current states and matrices, recording the
+    // matrices no draw of this frame has used yet.
+    void RefreshNext();
     void Push(CommandKind kind, uint32_t value = 0);
 
     PresentParameters params_;
@@ -237,6 +240,12 @@ class Device {
     const VertexBuffer* stream_ = nullptr;
     uint32_t stride_ = 0;
     const IndexBuffer* indices_ = nullptr;
+    // The draw as the current states would record it, everything of the
+    // caller's own blank; stale once a state, a matrix or the material is
+    // set, or a frame is presented. Draws come in long runs with nothing set
+    // between them (the ground is drawn a triangle at a time).
+    DrawCall next_{};
+    bool nextStale_ = true;
     bool failNextBeginScene_ = false;
     bool inScene_ = false;
 };

@@ -3,6 +3,8 @@
 // by then, whichever of the three ways it was drawn.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/graphics.h"
 
 using namespace platform;
@@ -14,6 +16,15 @@ Material WithAmbient(float r, float alpha) {
     m.ambient = {r, 0.25f, 0.5f, 1.0f};
     m.diffuse = {0.0f, 0.0f, 0.0f, alpha};
     return m;
+}
+
+// A draw's matrices are among its own frame's.
+void ExpectMatricesRecorded(const FrameRecord& f) {
+    for (const DrawCall& d : f.draws) {
+        EXPECT_LT(d.world, f.matrices.size());
+        EXPECT_LT(d.view, f.matrices.size());
+        EXPECT_LT(d.projection, f.matrices.size());
+    }
 }
 
 }  // namespace
@@ -117,6 +128,101 @@ TEST(DeviceRecord, EachDrawCarriesItsArgumentsStatesAndMatrices) {
     device.DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
     const FrameRecord& next = device.CurrentFrame();
     ASSERT_EQ(next.draws.size(), 1u);
+    ExpectMatricesRecorded(next);
     EXPECT_EQ(next.WorldOf(next.draws[0]).m[3][1], 9.0f);
     EXPECT_EQ(next.ViewOf(next.draws[0]).m[3][2], 3.0f);
+}
+
+// Draws come in runs with nothing set between them; whatever is set alone
+// between two draws shows in the second and not in the first.
+TEST(DeviceRecord, ASettingAloneBetweenTwoDrawsReachesTheSecond) {
+    const Material other = WithAmbient(0.875f, 0.25f);
+    struct Case {
+        const char* name;
+        std::function<void(Device&)> set;
+        std::function<bool(const FrameRecord&, const DrawCall&)> shows;
+    };
+    const Case cases[] = {
+        {"fill", [](Device& d) { d.SetRenderState(RenderState::FillMode, FILL_WIREFRAME); },
+         [](const FrameRecord&, const DrawCall& c) { return c.fillMode == FILL_WIREFRAME; }},
+        {"cull", [](Device& d) { d.SetRenderState(RenderState::CullMode, CULL_NONE); },
+         [](const FrameRecord&, const DrawCall& c) { return c.cullMode == CULL_NONE; }},
+        {"depth", [](Device& d) { d.SetRenderState(RenderState::ZEnable, 0); },
+         [](const FrameRecord&, const DrawCall& c) { return !c.zEnable; }},
+        {"blend", [](Device& d) { d.SetRenderState(RenderState::AlphaBlendEnable, 1); },
+         [](const FrameRecord&, const DrawCall& c) { return c.alphaBlend; }},
+        {"ambient", [](Device& d) { d.SetRenderState(RenderState::Ambient, 0xFF445566u); },
+         [](const FrameRecord&, const DrawCall& c) { return c.ambient == 0xFF445566u; }},
+        {"material", [&other](Device& d) { d.SetMaterial(&other); },
+         [](const FrameRecord&, const DrawCall& c) {
+             return c.materialAmbient.r == 0.875f && c.materialAlpha == 0.25f;
+         }},
+        {"world",
+         [](Device& d) { d.SetTransform(TransformState::World, MatrixTranslation(5, 0, 0)); },
+         [](const FrameRecord& f, const DrawCall& c) { return f.WorldOf(c).m[3][0] == 5.0f; }},
+        {"view",
+         [](Device& d) { d.SetTransform(TransformState::View, MatrixTranslation(0, 6, 0)); },
+         [](const FrameRecord& f, const DrawCall& c) { return f.ViewOf(c).m[3][1] == 6.0f; }},
+        {"projection",
+         [](Device& d) { d.SetTransform(TransformState::Projection, MatrixScaling(3, 1, 1)); },
+         [](const FrameRecord& f, const DrawCall& c) {
+             return f.ProjectionOf(c).m[0][0] == 3.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device device(PresentParameters{}, nullptr);
+        auto vb = device.CreateVertexBuffer(12 * 40, FVF_XYZ);
+        const Material first = WithAmbient(0.125f, 1.0f);
+        device.SetMaterial(&first);
+        device.SetStreamSource(0, vb.get(), 0, 12);
+        // A frame before, so that the one looked at starts from recorded states.
+        device.DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
+        device.Present();
+        device.DrawPrimitive(PrimitiveType::LineStrip, 0, 1);
+        device.DrawPrimitive(PrimitiveType::LineStrip, 2, 1);
+        c.set(device);
+        device.DrawPrimitive(PrimitiveType::LineStrip, 4, 1);
+        const FrameRecord& f = device.CurrentFrame();
+        ASSERT_EQ(f.draws.size(), 3u);
+        ExpectMatricesRecorded(f);
+        EXPECT_FALSE(c.shows(f, f.draws[0]));
+        EXPECT_FALSE(c.shows(f, f.draws[1]));
+        EXPECT_TRUE(c.shows(f, f.draws[2]));
+        EXPECT_EQ(f.draws[2].startVertex, 4u);
+    }
+}
+
+// What a draw's caller filled in stays with that draw: an indexed draw or a
+// mesh's subset leaves nothing in the plain draw after it.
+TEST(DeviceRecord, ADrawKeepsNothingOfTheDrawBefore) {
+    Device device(PresentParameters{}, nullptr);
+    auto vb = device.CreateVertexBuffer(12 * 40, FVF_XYZ);
+    auto ib = device.CreateIndexBuffer(2 * 60);
+    auto mesh = device.CreateMesh(2, 4);
+    device.SetStreamSource(0, vb.get(), 0, 12);
+    device.SetIndices(ib.get());
+    device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 4, 1, 20, 6, 11);
+    device.DrawPrimitive(PrimitiveType::LineStrip, 3, 2);
+    mesh->DrawSubset(0);
+    device.DrawPrimitive(PrimitiveType::LineStrip, 5, 1);
+    const FrameRecord& f = device.CurrentFrame();
+    ASSERT_EQ(f.draws.size(), 4u);
+    EXPECT_TRUE(f.draws[0].indexed);
+    EXPECT_EQ(f.draws[2].meshSubset, 0);
+    for (int i : {1, 3}) {
+        SCOPED_TRACE(i);
+        const DrawCall& d = f.draws[i];
+        EXPECT_FALSE(d.indexed);
+        EXPECT_EQ(d.meshSubset, -1);
+        EXPECT_EQ(d.minIndex, 0u);
+        EXPECT_EQ(d.numVertices, 0u);
+        EXPECT_EQ(d.startIndex, 0u);
+        EXPECT_EQ(d.indices, nullptr);
+        EXPECT_EQ(d.vertices, vb.get());
+        EXPECT_EQ(d.primitive, PrimitiveType::LineStrip);
+    }
+    EXPECT_EQ(f.draws[1].startVertex, 3u);
+    EXPECT_EQ(f.draws[1].primitiveCount, 2u);
+    EXPECT_EQ(f.draws[3].startVertex, 5u);
 }
