@@ -61,11 +61,12 @@ void DrawArenaPasses(Device& d, const Game& w, float cx, float cz) {
     d.SetRenderState(RenderState::Ambient, 0xFF818181u);
     if (w.frameCount > 250) {
         const float heading = static_cast<float>(static_cast<double>(w.frameCount) / 80.0);
+        const Matrix turn = ScaledTurn(heading, 550);
         for (int i = -4000; i <= 4000; i += 1000)
             for (int j = -4000; j <= 4000; j += 1000) {
-                SetWorldTransform(d, cx + j, 100, cz + i, heading, 550);
+                d.SetTransform(TransformState::World, Placed(turn, cx + j, 100, cz + i));
                 d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
-                SetWorldTransform(d, cx + j, -100, cz + i, heading, 550);
+                d.SetTransform(TransformState::World, Placed(turn, cx + j, -100, cz + i));
                 d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
             }
     }

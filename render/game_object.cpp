@@ -34,11 +34,18 @@ void GameObject::SetPosition(float nx, float ny, float nz, float nheading) {
     heading = nheading;
 }
 
-Matrix WorldMatrix(float x, float y, float z, float heading, float scale) {
+Matrix ScaledTurn(float heading, float scale) {
     const Matrix s = platform::MatrixScaling(scale, scale, scale);
     const Matrix r = platform::MatrixRotationY(-heading);
-    const Matrix t = platform::MatrixTranslation(x, y, z);
-    return platform::MatrixMultiply(platform::MatrixMultiply(s, r), t);
+    return platform::MatrixMultiply(s, r);
+}
+
+Matrix Placed(const Matrix& scaledTurn, float x, float y, float z) {
+    return platform::MatrixMultiply(scaledTurn, platform::MatrixTranslation(x, y, z));
+}
+
+Matrix WorldMatrix(float x, float y, float z, float heading, float scale) {
+    return Placed(ScaledTurn(heading, scale), x, y, z);
 }
 
 void GameObject::ApplyWorld(float px, float py, float pz, float h, float scale) const {

@@ -35,6 +35,10 @@ class GameObject {
 void SetWorldTransform(platform::Device& device, float x, float y, float z, float heading,
                        float scale);
 platform::Matrix WorldMatrix(float x, float y, float z, float heading, float scale);
+// WorldMatrix in two steps, for many drawings that share a heading and a
+// scale: the scaled turn once, then each one placed, the same to the bit.
+platform::Matrix ScaledTurn(float heading, float scale);
+platform::Matrix Placed(const platform::Matrix& scaledTurn, float x, float y, float z);
 
 // The unit tetrahedron shared by the pyramid, the pellets and the debris:
 // a base of circumradius 1 in y = 0 and the apex 2 above its centre.
