@@ -28,7 +28,7 @@ stat() { # file column from to
 }
 
 i=1
-echo "pair  game-median  game-p99  corner-median  corner-p99  logic-median   (after / before; before's figures in us)"
+echo "pair  game-median  game-p99  corner-median  corner-p99  logic-median   (after / before; before's figures in us)  after's logic-median"
 while [ "$i" -le "$pairs" ]; do
     for side in before after; do
         eval build=\$$side
@@ -41,8 +41,8 @@ while [ "$i" -le "$pairs" ]; do
         $(stat "$work/before.txt" 2 1 "$frames") $(stat "$work/after.txt" 2 1 "$frames")
     echo "$i $*" | awk '{ printf "%s %f %f %f %f %f\n", $1, $4 / $2, $5 / $3, $8 / $6, $9 / $7, $12 / $10 }' \
         >>"$work/ratios"
-    echo "$i $*" | awk '{ printf "%-5s %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.1f)\n",
-        $1, $4 / $2, $2, $5 / $3, $3, $8 / $6, $6, $9 / $7, $7, $12 / $10, $10 }'
+    echo "$i $*" | awk '{ printf "%-5s %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.0f)  %5.3f (%5.1f)  %5.1f\n",
+        $1, $4 / $2, $2, $5 / $3, $3, $8 / $6, $6, $9 / $7, $7, $12 / $10, $10, $12 }'
     i=$((i + 1))
 done
 echo "median of the pairs' ratios (min - max):"
