@@ -39,7 +39,11 @@ class TimingExecutor : public platform::FrameExecutor {
         inner_->Execute(frame);
         inner_->Finish();
         sim_->renderMicros = MicrosSince(t0);
-        if (sim_->repeatNext > 0) Repeat(frame, std::exchange(sim_->repeatNext, 0));
+        if (sim_->repeatNext > 0) {
+            const auto r0 = Clock::now();
+            Repeat(frame, std::exchange(sim_->repeatNext, 0));
+            sim_->repeatsMicros = MicrosSince(r0);
+        }
     }
 
   private:
@@ -47,8 +51,14 @@ class TimingExecutor : public platform::FrameExecutor {
     // callgrind started with --instr-atstart=no, these are all it counts, in
     // every thread (the renderer's own among them); elsewhere the two marks
     // do nothing. The picture comes out as it was: the commands are the same.
+    // Once first, neither timed nor counted: the frame was drawn after other
+    // frames (or after none), and the renderer may set up for the states the
+    // frame leaves behind only when it starts from them (a shader compiled on
+    // the second execution, which the count must not take in).
     [[gnu::noinline]] void Repeat(const platform::FrameRecord& frame, int32_t count) {
         sim_->repeatMicros.clear();
+        inner_->Execute(frame);
+        inner_->Finish();
         CALLGRIND_START_INSTRUMENTATION;
         for (int32_t i = 0; i < count; ++i) {
             const auto t0 = Clock::now();
@@ -81,12 +91,6 @@ Stats Summarise(std::vector<float> v) {
         return v[std::min(i, v.size() - 1)];
     };
     return {at(0.5), at(0.99), v.back()};
-}
-
-double RepeatsMicros(const std::vector<float>& v) {
-    double sum = 0;
-    for (float t : v) sum += t;
-    return sum;
 }
 
 }  // namespace
@@ -256,7 +260,7 @@ int RunSim(int argc, char** argv) {
         // The repeats are no part of the frame's own logic, nor of the start-up.
         double repeats = 0;
         if (f == args.repeatFrame) {
-            repeats = RepeatsMicros(sim.repeatMicros);
+            repeats = sim.repeatsMicros;
             sim.repeatNext = 0;  // not taken where the frame executed no commands
         }
         if (f == 1) startupMicros = MicrosSince(startT0) - repeats;
