@@ -90,6 +90,7 @@ Device::Device(const PresentParameters& params, FrameExecutor* executor)
     states_[static_cast<int>(RenderState::ZEnable)] = 1;
     states_[static_cast<int>(RenderState::FillMode)] = FILL_SOLID;
     states_[static_cast<int>(RenderState::CullMode)] = CULL_CCW;
+    next_.meshSubset = -1;
 }
 
 void Device::Push(CommandKind kind, uint32_t value) {
@@ -167,7 +168,6 @@ void Device::SetIndices(const IndexBuffer* buffer) {
 }
 
 void Device::RefreshNext() {
-    next_.meshSubset = -1;
     next_.fillMode = GetRenderState(RenderState::FillMode);
     next_.cullMode = GetRenderState(RenderState::CullMode);
     next_.zEnable = GetRenderState(RenderState::ZEnable) != 0;

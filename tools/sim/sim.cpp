@@ -42,7 +42,7 @@ class TimingExecutor : public platform::FrameExecutor {
         if (sim_->repeatNext > 0) {
             const auto r0 = Clock::now();
             Repeat(frame, std::exchange(sim_->repeatNext, 0));
-            sim_->repeatsMicros = MicrosSince(r0);
+            sim_->repeatTotalMicros = MicrosSince(r0);
         }
     }
 
@@ -260,7 +260,7 @@ int RunSim(int argc, char** argv) {
         // The repeats are no part of the frame's own logic, nor of the start-up.
         double repeats = 0;
         if (f == args.repeatFrame) {
-            repeats = sim.repeatsMicros;
+            repeats = sim.repeatTotalMicros;
             sim.repeatNext = 0;  // not taken where the frame executed no commands
         }
         if (f == 1) startupMicros = MicrosSince(startT0) - repeats;

@@ -55,7 +55,7 @@ class Simulation {
     // more once it is drawn, and each of those times kept (--repeat-frame).
     int32_t repeatNext = 0;
     std::vector<float> repeatMicros;
-    double repeatsMicros = 0;  // all of it, with the untimed execution before them
+    double repeatTotalMicros = 0;  // all of it, with the untimed execution before them
     bool lastPlaced = false;  // the last frame began with a placement
 };
 
