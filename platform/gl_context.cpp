@@ -291,11 +291,102 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_DITHER);  // the game's device does not dither either
     glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    WarmUp();
     if (glGetError() != GL_NO_ERROR) {
         *error = "OpenGL set-up failed on " + renderer;
         return false;
     }
     return true;
+}
+
+// A software renderer builds the code of a draw the first time it draws with
+// a program in a layout and pipeline state it has not drawn with before, which
+// takes it milliseconds (llvmpipe: about 5 ms for the exact variant, first
+// needed in the frame where the ground reaches behind the eye, as the intro
+// ends). So each outlined faces' program draws one small triangle here, in
+// each layout and in the state the frames draw it with: opaque and
+// depth-tested, on the target cleared before and after: no frame shows it.
+void GlExecutor::Impl::WarmUp() {
+    const float corners[3][3] = {{-0.5f, -0.5f, 0.5f}, {0.0f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
+    std::vector<uint8_t> mesh(3 * kMeshCorner), stream(3 * kStreamCorner),
+        sharedCorners(3 * kSharedCorner);
+    for (int k = 0; k < 3; ++k) {
+        uint8_t* m = mesh.data() + k * kMeshCorner;
+        uint8_t* q = stream.data() + k * kStreamCorner;
+        uint8_t* v = sharedCorners.data() + k * kSharedCorner;
+        for (int n = 0; n < 3; ++n) {
+            std::memcpy(m + 12 * n, corners[(k + n) % 3], 12);
+            std::memcpy(q + 12 * n, corners[(k + n) % 3], 12);
+        }
+        for (uint8_t* c : {m + 36, q + 36}) {
+            c[0] = k == 0, c[1] = k == 1, c[2] = k == 2;
+            c[3] = 7;  // every side outlined
+        }
+        std::memset(q + 40, 0xFF, 4);
+        std::memcpy(v, corners[k], 12);
+        v[12 + k] = 1;
+        v[15] = 7;
+    }
+    GLuint buffers[3];
+    glGenBuffers(3, buffers);
+    const Matrix identity = MatrixIdentity();
+    auto use = [&](const ProgramInfo& p) {
+        glUseProgram(p.program);
+        for (const GLint at : {p.world, p.view, p.projection, p.toClip})
+            if (at >= 0) glUniformMatrix4fv(at, 1, GL_FALSE, &identity.m[0][0]);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        glUniform4fv(p.colour, 1, grey);
+    };
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // A large mesh's faces, their outline colour one for all; a run of
+    // small faces, each corner with its own.
+    const struct {
+        GLuint vertexArray, buffer;
+        const std::vector<uint8_t>& bytes;
+        GLsizei stride;
+        bool colourEach;
+    } layouts[] = {{litFaceVao, buffers[0], mesh, kMeshCorner, false},
+                   {faceVao, buffers[1], stream, kStreamCorner, true}};
+    for (const auto& l : layouts) {
+        glBindVertexArray(l.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(l.bytes.size()), l.bytes.data(),
+                     GL_STATIC_DRAW);
+        SetFaceLayout(l.stride, l.colourEach);
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (!l.colourEach) glVertexAttrib4fv(4, white);
+        for (const ProgramInfo* p : {&face, &exactFace}) {
+            use(*p);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+    }
+    if (sharedFace.program != 0) {
+        glBindVertexArray(sharedFaceVao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sharedCorners.size()),
+                     sharedCorners.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kSharedCorner, nullptr);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, kSharedCorner,
+                              reinterpret_cast<const void*>(12));
+        use(sharedFace);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(3, buffers);
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 // The attribute layout of an outlined face's corners in the buffer bound to

@@ -290,6 +290,7 @@ struct GlExecutor::Impl {
     ~Impl();
     bool Init(std::string* error);
     bool BuildProgram(std::string* error);
+    void WarmUp();
     bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                      ProgramInfo* out, std::string* error);
     void PlanOutlines(const FrameRecord& frame);

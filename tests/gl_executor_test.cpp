@@ -1161,6 +1161,58 @@ TEST_F(GlExecutorTest, CameraMatricesAreRowVectorLeftHandedWithDepthZeroToOne) {
     }
 }
 
+TEST(GlExecutorStart, TheFirstFramesShowNothingOfTheProgramsWarmUp) {
+    // At start-up the outlined faces' programs each draw a triangle in the
+    // middle of the target, so that a software renderer builds their code
+    // then and not in the middle of the game. Frames that do not clear must
+    // find neither its colour nor its depth there.
+    std::string error;
+    const std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(&error);
+    ASSERT_NE(gl, nullptr) << "no offscreen OpenGL context: " << error;
+    Device device(PresentParameters{}, &gl->Executor());
+    auto picture = [&]() {
+        device.EndScene();
+        device.Present();
+        Picture p;
+        EXPECT_TRUE(gl->Executor().ReadPixels(&p.rgba));
+        if (p.rgba.size() != size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4)
+            p.rgba.assign(size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4, 0);
+        return p;
+    };
+    auto uniform = [](const Picture& p, Rgb* colour) {
+        *colour = p.At(0, 0);
+        int others = 0;
+        for (int y = 0; y < FRAME_HEIGHT; ++y)
+            for (int x = 0; x < FRAME_WIDTH; ++x) others += p.At(x, y) != *colour;
+        return others;
+    };
+
+    // Nothing drawn: one colour all over.
+    ASSERT_TRUE(device.BeginScene());
+    Rgb background = 0;
+    EXPECT_EQ(uniform(picture(), &background), 0) << "background " << Hex(background);
+
+    // A far triangle over the whole picture, depth-tested: drawn everywhere.
+    device.SetRenderState(RenderState::ZEnable, 1);
+    device.SetRenderState(RenderState::FillMode, FILL_SOLID);
+    device.SetRenderState(RenderState::CullMode, CULL_NONE);
+    device.SetRenderState(RenderState::Ambient, 0xFF20A040);
+    Material white = WhiteMaterial();
+    device.SetMaterial(&white);
+    const auto vb = device.CreateVertexBuffer(36, FVF_XYZ);
+    const Vec3 far[3] = {{-3.0f, -3.0f, 0.99f}, {0.0f, 6.0f, 0.99f}, {3.0f, -3.0f, 0.99f}};
+    void* data = nullptr;
+    ASSERT_TRUE(vb->Lock(0, 0, &data));
+    std::memcpy(data, far, sizeof far);
+    vb->Unlock();
+    ASSERT_TRUE(device.BeginScene());
+    device.SetStreamSource(0, vb.get(), 0, 12);
+    device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+    Rgb drawn = 0;
+    EXPECT_EQ(uniform(picture(), &drawn), 0);
+    EXPECT_EQ(Hex(drawn), "20A040");
+}
+
 TEST(MatrixConventions, HeadingTurnsXTowardsZAndScalingComesFirst) {
     const float halfPi = std::numbers::pi_v<float> / 2;
     // Heading pi/2 points along +z, through RotationY(-heading).
