@@ -304,8 +304,9 @@ bool GlExecutor::Impl::Init(std::string* error) {
 // takes it milliseconds (llvmpipe: about 5 ms for the exact variant, first
 // needed in the frame where the ground reaches behind the eye, as the intro
 // ends). So each outlined faces' program draws one small triangle here, in
-// each layout and in the state the frames draw it with: opaque and
-// depth-tested, on the target cleared before and after: no frame shows it.
+// each layout and in the state the frames draw it with (opaque and
+// depth-tested), and the plain program in each of its states, on the target
+// cleared before and after: no frame shows it.
 void GlExecutor::Impl::WarmUp() {
     const float corners[3][3] = {{-0.5f, -0.5f, 0.5f}, {0.0f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
     std::vector<uint8_t> mesh(3 * kMeshCorner), stream(3 * kStreamCorner),
@@ -381,10 +382,27 @@ void GlExecutor::Impl::WarmUp() {
         use(sharedFace);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDeleteBuffers(3, buffers);
+    // The plain program in each state a frame may draw it with: depth-tested
+    // or not (as the messages are), blended or not.
     glUseProgram(program);
     glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    const float translucent[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    glUniform4fv(colourLoc, 1, translucent);
+    for (const GLint at : {worldLoc, viewLoc, projectionLoc})
+        glUniformMatrix4fv(at, 1, GL_FALSE, &identity.m[0][0]);
+    for (const bool depthTested : {true, false}) {
+        depthTested ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        for (const bool blended : {false, true}) {
+            blended ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(3, buffers);
+    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
