@@ -219,11 +219,7 @@ void GlExecutor::Impl::DrawSharedFaces(const FrameRecord& frame, const DrawCall&
                                        const EdgeList& e) {
     glBindVertexArray(sharedFaceVao);
     glBindBuffer(GL_ARRAY_BUFFER, e.sharedBuffer);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kSharedCorner, nullptr);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, kSharedCorner,
-                          reinterpret_cast<const void*>(12));
+    SetSharedLayout();
     if (sharedIndexBuffer == 0) glGenBuffers(1, &sharedIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sharedIndexBuffer);
     // A new store each time: the rasterizer may still read the last one.

@@ -374,11 +374,7 @@ void GlExecutor::Impl::WarmUp() {
         glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sharedCorners.size()),
                      sharedCorners.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kSharedCorner, nullptr);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, kSharedCorner,
-                              reinterpret_cast<const void*>(12));
+        SetSharedLayout();
         use(sharedFace);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
@@ -405,6 +401,17 @@ void GlExecutor::Impl::WarmUp() {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// The attribute layout of a large mesh's coloured vertices (kSharedCorner
+// bytes each) in the buffer bound to GL_ARRAY_BUFFER, for the vertex array
+// bound now.
+void GlExecutor::Impl::SetSharedLayout() {
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kSharedCorner, nullptr);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, kSharedCorner,
+                          reinterpret_cast<const void*>(12));
 }
 
 // The attribute layout of an outlined face's corners in the buffer bound to

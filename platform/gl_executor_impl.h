@@ -297,6 +297,7 @@ struct GlExecutor::Impl {
     bool Foldable(const FrameRecord& frame, uint32_t a, uint32_t b) const;
     void UseFaceProgram(const FrameRecord& frame, const DrawCall& d, const ProgramInfo& p);
     void SetFaceLayout(GLsizei stride, bool colourEach);
+    void SetSharedLayout();
     void UsePlainProgram();
     void DrawOutlinedRun(const FrameRecord& frame);
     void DrawWorldRun(const FrameRecord& frame);

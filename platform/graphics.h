@@ -223,7 +223,7 @@ class Device {
   private:
     friend class Mesh;
     // Records a draw of `type` from `vertices` with the current states and
-    // matrices, everything else zero, and returns it for the caller to fill.
+    // matrices, everything else blank, and returns it for the caller to fill.
     DrawCall& NewDraw(PrimitiveType type, const VertexBuffer* vertices, uint32_t stride);
     // Brings `next_` up to the current states and matrices, recording the
     // matrices no draw of this frame has used yet.
