@@ -19,10 +19,13 @@ const char* const kVertexShader = R"(
 layout(location = 0) in vec3 position;
 // Depth nudge of a wireframe edge, in depth units; 0 for everything else.
 layout(location = 1) in float depthOffset;
+layout(location = 5) in vec4 drawColour;
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 projection;
+flat out vec4 colour;
 void main() {
+    colour = drawColour;
     // The matrices arrive row-major for row vectors, so GLSL sees their
     // transposes and the column-vector product gives p x World x View x Proj.
     gl_Position = projection * (view * (world * vec4(position, 1.0)));
@@ -35,7 +38,7 @@ void main() {
 )";
 
 const char* const kFragmentShader = R"(
-uniform vec4 colour;
+flat in vec4 colour;
 out vec4 fragColour;
 void main() { fragColour = colour; }
 )";
@@ -71,6 +74,7 @@ layout(location = 2) in vec3 third;   // and the one after
 // carry an outline, bit k for the side opposite corner k.
 layout(location = 3) in vec4 corner;
 layout(location = 4) in vec4 sideColour;
+layout(location = 5) in vec4 drawColour;
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 projection;
@@ -85,10 +89,12 @@ out vec3 awayTimesW;
 out float w;
 #endif
 flat out vec4 outline;
+flat out vec4 colour;
 vec4 ClipOf(vec3 p) { return projection * (view * (world * vec4(p, 1.0))); }
 void main() {
     gl_Position = ClipOf(position);
     outline = sideColour;
+    colour = drawColour;
     int mask = int(corner.w);
 #ifdef EXACT
     bary = corner.xyz;
@@ -122,7 +128,7 @@ in vec3 awayTimesW;
 in float w;
 #endif
 flat in vec4 outline;
-uniform vec4 colour;
+flat in vec4 colour;
 out vec4 fragColour;
 void main() {
 #ifdef EXACT
@@ -336,7 +342,7 @@ void GlExecutor::Impl::WarmUp() {
         for (const GLint at : {p.world, p.view, p.projection, p.toClip})
             if (at >= 0) glUniformMatrix4fv(at, 1, GL_FALSE, &identity.m[0][0]);
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-        glUniform4fv(p.colour, 1, grey);
+        glVertexAttrib4fv(gl::kColourAttribute, grey);
     };
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -386,7 +392,7 @@ void GlExecutor::Impl::WarmUp() {
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     const float translucent[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    glUniform4fv(colourLoc, 1, translucent);
+    glVertexAttrib4fv(gl::kColourAttribute, translucent);
     for (const GLint at : {worldLoc, viewLoc, projectionLoc})
         glUniformMatrix4fv(at, 1, GL_FALSE, &identity.m[0][0]);
     for (const bool depthTested : {true, false}) {
@@ -458,7 +464,6 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
     worldLoc = plain.world;
     viewLoc = plain.view;
     projectionLoc = plain.projection;
-    colourLoc = plain.colour;
     glUseProgram(program);
     return true;
 }
@@ -491,7 +496,6 @@ bool GlExecutor::Impl::LinkProgram(const std::string& vertexSource,
     out->world = glGetUniformLocation(p, "world");
     out->view = glGetUniformLocation(p, "view");
     out->projection = glGetUniformLocation(p, "projection");
-    out->colour = glGetUniformLocation(p, "colour");
     out->toClip = glGetUniformLocation(p, "toClip");
     return true;
 }

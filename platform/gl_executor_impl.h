@@ -83,9 +83,16 @@ bool InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount);
 // A linked program and where its uniforms are.
 struct ProgramInfo {
     GLuint program = 0;
-    GLint world = -1, view = -1, projection = -1, colour = -1;
+    GLint world = -1, view = -1, projection = -1;
     GLint toClip = -1;  // world x view x projection in one, where the program has it
 };
+
+// The vertex attribute every program takes a draw's colour from: never an
+// array, its current value set with the draw's state (it belongs to the
+// context, not to a program or a vertex array). Passed on as a flat input,
+// it costs the software rasterizer less than a uniform in the pixel shader:
+// a frame over the whole arena, some 6 M instructions fewer.
+constexpr GLuint kColourAttribute = 5;
 
 // Bytes of an outlined face's corner: position, the other two corners and
 // the corner code (the large meshes), and the outline's colour after them
@@ -138,7 +145,7 @@ struct GlExecutor::Impl {
     bool presentOnProcessor = false, surfaceHinted = false;
     std::vector<uint32_t> picture, scaledColumns, scaledRows;
     PixelRect scaledFor{0, 0, -1, -1};
-    GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1, colourLoc = -1;
+    GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1;
     // The picture's target: its colour a texture, which the present draws
     // into the window.
     GLuint fbo = 0, colourTexture = 0, depthRb = 0;

@@ -311,7 +311,6 @@ void GlExecutor::Impl::UseFaceProgram(const FrameRecord& frame, const DrawCall& 
     glUniformMatrix4fv(p.world, 1, GL_FALSE, &frame.matrices[d.world].m[0][0]);
     glUniformMatrix4fv(p.view, 1, GL_FALSE, &frame.matrices[d.view].m[0][0]);
     glUniformMatrix4fv(p.projection, 1, GL_FALSE, &frame.matrices[d.projection].m[0][0]);
-    glUniform4fv(p.colour, 1, colour);  // as the state cache has just set it
     if (p.toClip >= 0) {
         const Matrix m = MatrixMultiply(
             MatrixMultiply(frame.matrices[d.world], frame.matrices[d.view]),

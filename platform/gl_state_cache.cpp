@@ -81,7 +81,7 @@ void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d, i
         blend = blended;
     }
     if (std::memcmp(c, colour, sizeof c) != 0) {
-        glUniform4fv(colourLoc, 1, c);
+        glVertexAttrib4fv(gl::kColourAttribute, c);
         std::memcpy(colour, c, sizeof c);
     }
     if (d.world != world) {
