@@ -65,7 +65,8 @@ void main() { fragColour = colour; }
 // the screen, which makes the distances those of the first way: for the
 // triangles of a coloured mesh (see EdgeList) that lie wholly within the
 // picture, whose corners are then the mesh's own vertices, each set up once
-// for all the triangles around it rather than three times over.
+// for all the triangles around it rather than three times over. Every side
+// of such a mesh carries its outline (EVERY_SIDE): no mask goes with them.
 const char* const kFaceVertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 second;  // the triangle's next corner
@@ -83,7 +84,9 @@ uniform mat4 projection;
 uniform mat4 toClip;
 #ifdef EXACT
 SCREEN_LINEAR out vec3 bary;
+#ifndef EVERY_SIDE
 flat out int sides;
+#endif
 #else
 out vec3 awayTimesW;
 out float w;
@@ -98,7 +101,9 @@ void main() {
     int mask = int(corner.w);
 #ifdef EXACT
     bary = corner.xyz;
+#ifndef EVERY_SIDE
     sides = mask;
+#endif
 #else
     const vec2 halfSize = vec2(400.0, 300.0);
     vec2 a = gl_Position.xy / gl_Position.w * halfSize;
@@ -122,7 +127,9 @@ void main() {
 const char* const kFaceFragmentShader = R"(
 #ifdef EXACT
 SCREEN_LINEAR in vec3 bary;
+#ifndef EVERY_SIDE
 flat in int sides;
+#endif
 #else
 in vec3 awayTimesW;
 in float w;
@@ -134,8 +141,12 @@ void main() {
 #ifdef EXACT
     vec3 reach = 0.5 * max(abs(dFdx(bary)), abs(dFdy(bary)));
     bvec3 near = lessThan(bary, reach);
+#ifdef EVERY_SIDE
+    bool on = any(near);
+#else
     bool on = (near.x && (sides & 1) != 0) || (near.y && (sides & 2) != 0) ||
               (near.z && (sides & 4) != 0);
+#endif
 #else
     vec3 away = awayTimesW / w;
     bool on = min(away.x, min(away.y, away.z)) < 0.5;
@@ -451,7 +462,7 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
                      exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace, error))
         return false;
 #ifndef __EMSCRIPTEN__  // OpenGL ES 3.0 has no screen-linear interpolation
-    const std::string shared = exact + "#define SCREEN_LINEAR noperspective\n";
+    const std::string shared = exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
     if (!LinkProgram(shared + kFaceVertexShader, shared + kFaceFragmentShader, &sharedFace, error))
         return false;
 #endif
