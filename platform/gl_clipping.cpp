@@ -111,6 +111,7 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     keptTriangle.assign(e.triangles, 0);
     faceIndices.clear();
     exactIndices.clear();
+    linearIndices.clear();
     sharedIndices.clear();
     BuildFaceBuffers(d, e);
     for (uint32_t t = 0; t < e.triangles; ++t) {
@@ -144,19 +145,20 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
                 sharedIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
             continue;
         }
-        std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
+        std::vector<uint32_t>& list = FaceListFor(behind, (oa | ob | oc) == 0);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
     shared += static_cast<uint32_t>(sharedIndices.size() / 3);
 
-    if (!faceIndices.empty() || !exactIndices.empty() || !sharedIndices.empty()) {
+    if (!faceIndices.empty() || !exactIndices.empty() || !linearIndices.empty() ||
+        !sharedIndices.empty()) {
         ApplyState(frame, d, 0);
         float outline[4];
         gl::ColourOf(wire, outline);
         outline[3] = 1.0f;
         glVertexAttrib4fv(4, outline);
         if (!sharedIndices.empty()) DrawSharedFaces(frame, d, e);
-        if (!faceIndices.empty() || !exactIndices.empty()) {
+        if (!faceIndices.empty() || !exactIndices.empty() || !linearIndices.empty()) {
             glBindVertexArray(litFaceVao);
             glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
             SetFaceLayout(kMeshCorner, false);

@@ -67,6 +67,9 @@ void main() { fragColour = colour; }
 // picture, whose corners are then the mesh's own vertices, each set up once
 // for all the triangles around it rather than three times over. Every side
 // of such a mesh carries its outline (EVERY_SIDE): no mask goes with them.
+// The LINEAR variant is the first way for a triangle wholly within the
+// picture, which the rasterizer does not cut: the distances go out as they
+// are, interpolated linearly on the screen, with no division in the pixel.
 const char* const kFaceVertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 second;  // the triangle's next corner
@@ -87,6 +90,8 @@ SCREEN_LINEAR out vec3 bary;
 #ifndef EVERY_SIDE
 flat out int sides;
 #endif
+#elif defined(LINEAR)
+noperspective out vec3 away;
 #else
 out vec3 awayTimesW;
 out float w;
@@ -115,8 +120,12 @@ void main() {
     // Sides without an outline are put out of reach.
     vec3 none = vec3((mask & 1) != 0 ? 0.0 : 1e9, (mask & 2) != 0 ? 0.0 : 1e9,
                      (mask & 4) != 0 ? 0.0 : 1e9);
+#ifdef LINEAR
+    away = corner.xyz * h + none;
+#else
     awayTimesW = (corner.xyz * h + none) * gl_Position.w;
     w = gl_Position.w;
+#endif
 #endif
 #ifdef REMAP_DEPTH
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
@@ -130,6 +139,8 @@ SCREEN_LINEAR in vec3 bary;
 #ifndef EVERY_SIDE
 flat in int sides;
 #endif
+#elif defined(LINEAR)
+noperspective in vec3 away;
 #else
 in vec3 awayTimesW;
 in float w;
@@ -148,7 +159,9 @@ void main() {
               (near.z && (sides & 4) != 0);
 #endif
 #else
+#ifndef LINEAR
     vec3 away = awayTimesW / w;
+#endif
     bool on = min(away.x, min(away.y, away.z)) < 0.5;
 #endif
     fragColour = on ? outline : colour;
@@ -233,6 +246,7 @@ GlExecutor::Impl::~Impl() {
     glDeleteProgram(face.program);
     glDeleteProgram(exactFace.program);
     glDeleteProgram(sharedFace.program);
+    glDeleteProgram(linearFace.program);
 }
 
 bool GlExecutor::Impl::Init(std::string* error) {
@@ -381,7 +395,8 @@ void GlExecutor::Impl::WarmUp() {
         SetFaceLayout(l.stride, l.colourEach);
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         if (!l.colourEach) glVertexAttrib4fv(4, white);
-        for (const ProgramInfo* p : {&face, &exactFace}) {
+        for (const ProgramInfo* p : {&face, &exactFace, &linearFace}) {
+            if (p->program == 0) continue;
             use(*p);
             glDrawArrays(GL_TRIANGLES, 0, 3);
         }
@@ -462,8 +477,12 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
                      exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace, error))
         return false;
 #ifndef __EMSCRIPTEN__  // OpenGL ES 3.0 has no screen-linear interpolation
-    const std::string shared = exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
+    const std::string shared =
+        exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
     if (!LinkProgram(shared + kFaceVertexShader, shared + kFaceFragmentShader, &sharedFace, error))
+        return false;
+    const std::string linear = header + "#define LINEAR 1\n";
+    if (!LinkProgram(linear + kFaceVertexShader, linear + kFaceFragmentShader, &linearFace, error))
         return false;
 #endif
 #ifndef __EMSCRIPTEN__  // the canvas takes a blit (gl_es.cpp)

@@ -29,6 +29,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     ++s.frameNumber;
     s.hidden = 0;
     s.shared = 0;
+    s.linearDrawn = 0;
     // The multisample state is set once at start-up; whatever it is at the end
     // of the commands holds for the whole frame.
     for (const Command& c : frame.commands)

@@ -83,6 +83,13 @@ class GlExecutor : public FrameExecutor {
     // last frame.
     void SetSharedCorners(bool on);
     uint32_t SharedInLastFrame() const;
+    // Whether the outlined triangles that lie wholly within the picture, and
+    // do not share their corners, find their outlines with no division in
+    // the pixel (on where the context can interpolate linearly on the screen;
+    // the picture is the same but for rounding at the outlines' edges), and
+    // how many triangles went so in the last frame.
+    void SetLinearFaces(bool on);
+    uint32_t LinearInLastFrame() const;
 
     // What the game's multisample probe may rely on: none on a software
     // renderer.

@@ -137,7 +137,7 @@ struct GlExecutor::Impl {
     int msaaSamples = 0;  // what the context can do for the colour target, 0 for none
 
     GLuint program = 0, vao = 0;
-    ProgramInfo plain, face, exactFace, sharedFace, present;
+    ProgramInfo plain, face, exactFace, sharedFace, linearFace, present;
     GLuint presentVao = 0;  // no attributes: the corners come from their numbers
     // Presenting on the processor (a software renderer with a window): the
     // picture read back, and which texel each column and row of the letterbox
@@ -243,7 +243,7 @@ struct GlExecutor::Impl {
     bool drawsOrdered = false;  // the commands draw in order, each draw once: the above hold
     // The outlined stream and the large meshes' kept triangles for it.
     std::vector<uint8_t> keptTriangle;
-    std::vector<uint32_t> faceIndices, exactIndices;
+    std::vector<uint32_t> faceIndices, exactIndices, linearIndices;
     std::vector<uint16_t> sharedIndices;  // vertex numbers from the base vertex
 
     GLuint faceVao = 0, litFaceVao = 0, sharedFaceVao = 0, faceIndexBuffer = 0;
@@ -283,6 +283,8 @@ struct GlExecutor::Impl {
     uint32_t hidden = 0;  // left out of this frame
     bool sharing = true;
     uint32_t shared = 0;  // triangles drawn from coloured vertices this frame
+    bool linear = true;
+    uint32_t linearDrawn = 0;  // triangles drawn through the linear variant this frame
     static int CellOf(float x, float y);  // -1 off the picture
     // The frame's occluders, once its draws are planned.
     void GatherOccluders(const FrameRecord& frame);
@@ -311,11 +313,16 @@ struct GlExecutor::Impl {
     void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
     void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire,
                          const uint8_t* outside);
-    // Draws the triangles listed in faceIndices through the face program and
-    // those in exactIndices through its exact variant, from the face stream
-    // bound now; the lists are uploaded as one store of 16-bit indices where
-    // `shortIndices`, else 32-bit. With `startEarly` the rasterizer is set
-    // going on the first half of the faces while the rest is handed over.
+    // The list an outlined triangle goes in: exactIndices where it reaches
+    // behind the eye, linearIndices where it lies wholly within the picture
+    // (and the linear variant is on), else faceIndices.
+    std::vector<uint32_t>& FaceListFor(bool behind, bool withinPicture);
+    // Draws the triangles listed in faceIndices through the face program,
+    // those in linearIndices through its linear variant and those in
+    // exactIndices through its exact one, from the face stream bound now, and
+    // empties the lists; they are uploaded as one store of 16-bit indices
+    // where `shortIndices`, else 32-bit. With `startEarly` the rasterizer is
+    // set going on the first half of the faces while the rest is handed over.
     void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
                        bool startEarly);
     // The triangles listed in sharedIndices through the shared variant, from

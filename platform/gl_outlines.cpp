@@ -401,9 +401,10 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
     const size_t corners = run->corners.size() / kStreamCorner;
     faceIndices.clear();
     exactIndices.clear();
+    linearIndices.clear();
     for (uint32_t t = 0; t * 3 < corners; ++t) {
         bool behind = false;
-        uint8_t outside = 0xFF;
+        uint8_t outside = 0xFF, anyOutside = 0;
         ScreenPoint s[3];
         for (int k = 0; k < 3; ++k) {
             float xyz[3];
@@ -411,30 +412,40 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
             const ClipPoint q = gl::Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, m);
             behind = behind || gl::Behind(q);
             outside &= gl::OutsideOf(q);
+            anyOutside |= gl::OutsideOf(q);
             s[k] = ScreenOf(q);
         }
         if (outside != 0) continue;
         if (!behind && !occluders.empty() &&
             Hidden(frame, s, 3, gl::kTriangleMargin, batchDraws.front(), batchDraws.back()))
             continue;
-        std::vector<uint32_t>& list = behind ? exactIndices : faceIndices;
+        std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
-    if (faceIndices.empty() && exactIndices.empty()) return;
+    if (faceIndices.empty() && exactIndices.empty() && linearIndices.empty()) return;
     glBindVertexArray(faceVao);
     glBindBuffer(GL_ARRAY_BUFFER, run->buffer);
     SetFaceLayout(kStreamCorner, true);
     DrawFaceLists(frame, first, corners <= 65536, false);
 }
 
+std::vector<uint32_t>& GlExecutor::Impl::FaceListFor(bool behind, bool withinPicture) {
+    if (behind) return exactIndices;
+    return withinPicture && linear && linearFace.program != 0 ? linearIndices : faceIndices;
+}
+
 void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d,
                                      bool shortIndices, bool startEarly) {
     if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
-    // The exact ones after the others, in one store, a new store each time,
-    // as the rasterizer may still read the last one.
+    // The linear ones after the others and the exact ones last, in one
+    // store, a new store each time, as the rasterizer may still read the last.
     const size_t fast = faceIndices.size();
+    faceIndices.insert(faceIndices.end(), linearIndices.begin(), linearIndices.end());
+    const size_t linearEnd = faceIndices.size();
     faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
+    linearIndices.clear();
+    exactIndices.clear();
     const size_t size = shortIndices ? 2 : 4;
     if (shortIndices) {
         keptIndices.assign(faceIndices.begin(), faceIndices.end());
@@ -447,14 +458,22 @@ void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d
                      faceIndices.data(), GL_STREAM_DRAW);
     }
     const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    // The larger of the first two lists is the one to start on early.
+    const bool linearLarger = linearEnd - fast > fast;
     if (fast > 0) {
         UseFaceProgram(frame, d, face);
-        DrawTriangleIndices(type, size, 0, fast, startEarly);
+        DrawTriangleIndices(type, size, 0, fast, startEarly && !linearLarger);
     }
-    if (faceIndices.size() > fast) {
+    linearDrawn += static_cast<uint32_t>((linearEnd - fast) / 3);
+    if (linearEnd > fast) {
+        UseFaceProgram(frame, d, linearFace);
+        DrawTriangleIndices(type, size, fast, linearEnd - fast, startEarly && linearLarger);
+    }
+    if (faceIndices.size() > linearEnd) {
         UseFaceProgram(frame, d, exactFace);
-        DrawTriangleIndices(type, size, fast, faceIndices.size() - fast, false);
+        DrawTriangleIndices(type, size, linearEnd, faceIndices.size() - linearEnd, false);
     }
+    faceIndices.clear();
     UsePlainProgram();
 }
 
@@ -471,5 +490,9 @@ void GlExecutor::Impl::DrawTriangleIndices(GLenum type, size_t size, size_t firs
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count - half), type,
                    reinterpret_cast<const void*>((first + half) * size));
 }
+
+void GlExecutor::SetLinearFaces(bool on) { impl_->linear = on; }
+
+uint32_t GlExecutor::LinearInLastFrame() const { return impl_->linearDrawn; }
 
 }  // namespace platform

@@ -584,6 +584,8 @@ TEST_F(GroundTest, TrianglesWithinThePictureShareTheirCornersAndDrawTheSame) {
     // own vertices, which carry a colour that tells a triangle's corners
     // apart; those reaching off the picture or behind the eye, and every one
     // of a ground that cannot be so coloured, have corners of their own.
+    // Without shared corners, those within the picture find their outlines
+    // with no division in the pixel; the picture is the same a third way.
     for (const bool flipped : {false, true}) {
         for (const float spacing : {2.0f, 6.0f}) {
             Build(spacing, flipped);
@@ -591,26 +593,36 @@ TEST_F(GroundTest, TrianglesWithinThePictureShareTheirCornersAndDrawTheSame) {
             for (const uint32_t cull : {CULL_CCW, CULL_NONE}) {
                 SCOPED_TRACE(testing::Message() << "flipped " << flipped << " spacing " << spacing
                                                 << " cull " << cull);
-                Picture pictures[2];
-                uint32_t shared[2] = {};
-                for (int sharing = 0; sharing < 2; ++sharing) {
-                    gl_->Executor().SetSharedCorners(sharing == 1);
-                    pictures[sharing] = Frame(1, cull, true);
-                    shared[sharing] = gl_->Executor().SharedInLastFrame();
+                // Corners of their own with a division; without; shared.
+                Picture pictures[3];
+                uint32_t shared[3] = {}, linear[3] = {};
+                for (int way = 0; way < 3; ++way) {
+                    gl_->Executor().SetLinearFaces(way > 0);
+                    gl_->Executor().SetSharedCorners(way == 2);
+                    pictures[way] = Frame(1, cull, true);
+                    shared[way] = gl_->Executor().SharedInLastFrame();
+                    linear[way] = gl_->Executor().LinearInLastFrame();
                 }
                 gl_->Executor().SetSharedCorners(true);
+                gl_->Executor().SetLinearFaces(true);
                 const int lit = Count(pictures[0], 0x7D7D7D);
                 ASSERT_GT(lit, 2000);
-                EXPECT_EQ(shared[0], 0u);
+                EXPECT_EQ(shared[0] + shared[1] + linear[0], 0u);
+                // Those within the picture: a few in the middle of the
+                // coarse ground, most of the fine.
+                const uint32_t within = spacing > 2.0f ? 20u : 300u;
+                EXPECT_GT(linear[1], within);
                 if (flipped) {
-                    EXPECT_EQ(shared[1], 0u);
+                    EXPECT_EQ(shared[2], 0u);
+                    EXPECT_EQ(linear[2], linear[1]);
                 } else {
-                    // Fine ground: most of it; coarse: a few in the middle.
-                    EXPECT_GT(shared[1], spacing > 2.0f ? 20u : 300u);
+                    EXPECT_GT(shared[2], within);
+                    EXPECT_EQ(linear[2], 0u);
                 }
                 // The same outlines from the same sums: where they differ
                 // at all, by rounding at an outline's edge.
                 EXPECT_LE(Differing(pictures[0], pictures[1]), lit / 1000);
+                EXPECT_LE(Differing(pictures[0], pictures[2]), lit / 1000);
             }
         }
     }
@@ -740,6 +752,19 @@ TEST_F(OutlineTest, WallTopOutlineIsUnbrokenAtAnyDistanceAndAngle) {
         DrawPanel(panel, false);
         DrawPanel(panel, true);
         const Picture picture = End();
+        // The panel's triangles wholly within the picture (in some views
+        // its foot reaches off it) find their outlines with no division in
+        // the pixel: the same as with one.
+        EXPECT_GT(gl_->Executor().LinearInLastFrame(), 0u);
+        gl_->Executor().SetLinearFaces(false);
+        Begin();
+        SetCamera(c.eye, c.at);
+        DrawPanel(panel, false);
+        DrawPanel(panel, true);
+        const Picture divided = End();
+        gl_->Executor().SetLinearFaces(true);
+        EXPECT_EQ(gl_->Executor().LinearInLastFrame(), 0u);
+        EXPECT_LE(Differing(picture, divided), 2);
 
         // Along the top's longer screen axis, every pixel step but the last
         // two at each end has an outline pixel within one of the line.
