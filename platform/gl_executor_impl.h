@@ -270,7 +270,7 @@ struct GlExecutor::Impl {
     std::vector<Occluder> occluders;
     // The occluders listed by the cells of a grid over the picture that their
     // bounds touch: cell c's are cellOccluders[cellStart[c] .. cellStart[c + 1]).
-    static constexpr int kCellSize = 32;
+    static constexpr int kCellSize = 16;
     static constexpr int kCellsAcross = (FRAME_WIDTH + kCellSize - 1) / kCellSize;
     static constexpr int kCells = kCellsAcross * ((FRAME_HEIGHT + kCellSize - 1) / kCellSize);
     std::vector<uint32_t> cellStart, cellFill, cellOccluders;
