@@ -150,15 +150,14 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     }
     shared += static_cast<uint32_t>(sharedIndices.size() / 3);
 
-    if (!faceIndices.empty() || !exactIndices.empty() || !linearIndices.empty() ||
-        !sharedIndices.empty()) {
+    if (!FaceListsEmpty() || !sharedIndices.empty()) {
         ApplyState(frame, d, 0);
         float outline[4];
         gl::ColourOf(wire, outline);
         outline[3] = 1.0f;
         glVertexAttrib4fv(4, outline);
         if (!sharedIndices.empty()) DrawSharedFaces(frame, d, e);
-        if (!faceIndices.empty() || !exactIndices.empty() || !linearIndices.empty()) {
+        if (!FaceListsEmpty()) {
             glBindVertexArray(litFaceVao);
             glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
             SetFaceLayout(kMeshCorner, false);

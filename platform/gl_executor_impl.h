@@ -317,6 +317,9 @@ struct GlExecutor::Impl {
     // behind the eye, linearIndices where it lies wholly within the picture
     // (and the linear variant is on), else faceIndices.
     std::vector<uint32_t>& FaceListFor(bool behind, bool withinPicture);
+    bool FaceListsEmpty() const {
+        return faceIndices.empty() && linearIndices.empty() && exactIndices.empty();
+    }
     // Draws the triangles listed in faceIndices through the face program,
     // those in linearIndices through its linear variant and those in
     // exactIndices through its exact one, from the face stream bound now, and

@@ -422,7 +422,7 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
         std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
-    if (faceIndices.empty() && exactIndices.empty() && linearIndices.empty()) return;
+    if (FaceListsEmpty()) return;
     glBindVertexArray(faceVao);
     glBindBuffer(GL_ARRAY_BUFFER, run->buffer);
     SetFaceLayout(kStreamCorner, true);
@@ -464,8 +464,8 @@ void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d
         UseFaceProgram(frame, d, face);
         DrawTriangleIndices(type, size, 0, fast, startEarly && !linearLarger);
     }
-    linearDrawn += static_cast<uint32_t>((linearEnd - fast) / 3);
     if (linearEnd > fast) {
+        linearDrawn += static_cast<uint32_t>((linearEnd - fast) / 3);
         UseFaceProgram(frame, d, linearFace);
         DrawTriangleIndices(type, size, fast, linearEnd - fast, startEarly && linearLarger);
     }
