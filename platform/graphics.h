@@ -137,18 +137,21 @@ struct Command {
 };
 
 // A draw with everything needed to execute it and to check it.
+// The fields are in an order that leaves no gaps between them (96 bytes, not
+// 104): a frame in play records some 1,900 draws, and after the processor has
+// idled, recording them is mostly waiting for their memory.
 struct DrawCall {
     PrimitiveType primitive;
     bool indexed;
+    bool zEnable, alphaBlend;
     int32_t meshSubset;                          // -1 unless drawn by Mesh::DrawSubset
     uint32_t startVertex;                        // non-indexed draws; base vertex of indexed ones
     uint32_t minIndex, numVertices, startIndex;  // indexed draws
     uint32_t primitiveCount;
-    const VertexBuffer* vertices;
     uint32_t stride;
+    const VertexBuffer* vertices;
     const IndexBuffer* indices;
     uint32_t fillMode, cullMode;
-    bool zEnable, alphaBlend;
     uint32_t ambient;  // ARGB
     Color materialAmbient;
     float materialAlpha;               // diffuse alpha of the current material
