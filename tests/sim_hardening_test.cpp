@@ -50,6 +50,7 @@ TEST(SimOptions, RefusedBeforeAnyFrame) {
         {"--repeat-frame 9", "--repeat-frame takes N:COUNT"},
         {"--repeat-frame 3:0", "--repeat-frame takes N:COUNT"},
         {"--repeat-frame 0:4", "--repeat-frame takes N:COUNT"},
+        {"--pause-us 1000001", "bad --pause-us '1000001': 0 to 1000000"},
         {"--screenshot 3:" + d + "x.png --render none", "--render none cannot go with"},
         {"--render none --repeat-frame 3:2", "--render none cannot go with"},
         {"--dump " + d + "o --audio " + d + "./o", "name the same file"},

@@ -117,7 +117,7 @@ TEST(Sim, BadScriptsAndOptionsStopBeforeAnyFrame) {
     }
 }
 
-TEST(Sim, SameSeedAndScriptGiveTheSameDumpWithOrWithoutRendering) {
+TEST(Sim, SameSeedAndScriptGiveTheSameDumpWithOrWithoutRenderingOrAPause) {
     TempDir dir;
     std::ofstream(dir / "walk.txt") << "1-299 nofocus\n300-420 up mouse=7,-3\n421-430 lbutton\n"
                                        "431-500 left down\n";
@@ -126,10 +126,12 @@ TEST(Sim, SameSeedAndScriptGiveTheSameDumpWithOrWithoutRendering) {
     ASSERT_EQ(Sim(common + (dir / "a.jsonl").string()).status, 0);
     ASSERT_EQ(Sim(common + (dir / "b.jsonl").string()).status, 0);
     ASSERT_EQ(Sim(common + (dir / "c.jsonl").string() + " --render gl").status, 0);
+    ASSERT_EQ(Sim(common + (dir / "d.jsonl").string() + " --pause-us 50").status, 0);
     const std::string a = Slurp(dir / "a.jsonl");
     EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 500);
     EXPECT_EQ(a, Slurp(dir / "b.jsonl"));
     EXPECT_EQ(a, Slurp(dir / "c.jsonl"));
+    EXPECT_EQ(a, Slurp(dir / "d.jsonl"));
     EXPECT_NE(a.find("\"frame\":500,"), std::string::npos);
 }
 

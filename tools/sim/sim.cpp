@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <utility>
 
 #include "platform/gl_executor.h"
@@ -252,6 +254,10 @@ int RunSim(int argc, char** argv) {
                       std::any_of(opts.screenshots.begin(), opts.screenshots.end(),
                                   [f](const auto& s) { return s.first == f; });
         if (f == args.repeatFrame) sim.repeatNext = args.repeatCount;
+        // Between frames the processor idles, as it does while a renderer
+        // finishes a frame: the logic is then timed as it runs after that.
+        if (f > 1 && args.pauseMicros > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(args.pauseMicros));
         const auto t0 = Clock::now();
         const bool ran = sim.StepFrame();
         const double total = MicrosSince(t0);

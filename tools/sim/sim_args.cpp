@@ -26,6 +26,7 @@ enum Option {
     kTimes,
     kMonkey,
     kRepeatFrame,
+    kPauseUs,
     kHelp,
 };
 
@@ -42,6 +43,7 @@ const option kOptions[] = {
     {"times", required_argument, nullptr, kTimes},
     {"monkey", required_argument, nullptr, kMonkey},
     {"repeat-frame", required_argument, nullptr, kRepeatFrame},
+    {"pause-us", required_argument, nullptr, kPauseUs},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -55,6 +57,7 @@ std::string Canonical(const std::string& path) {
 }
 
 constexpr int64_t kMostRepeats = 100000;
+constexpr int64_t kLongestPause = 1000000;  // a second
 
 }  // namespace
 
@@ -62,7 +65,7 @@ const char* SimUsage() {
     return "usage: velmarond-sim [--seed N] [--frames N] [--input FILE | --monkey SEED]\n"
            "                     [--render none|gl] [--arena-json FILE] [--dump FILE]\n"
            "                     [--screenshot N:FILE.png]... [--audio FILE.wav] [--times FILE]\n"
-           "                     [--bench] [--repeat-frame N:COUNT] [--help]\n";
+           "                     [--bench] [--repeat-frame N:COUNT] [--pause-us N] [--help]\n";
 }
 
 bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
@@ -144,6 +147,12 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                 args->repeatCount = static_cast<int32_t>(count);
                 break;
             }
+            case kPauseUs:
+                if (!ParseWholeNumber(optarg, 0, kLongestPause, &n))
+                    return fail("bad --pause-us '" + Shown(optarg) + "': 0 to " +
+                                std::to_string(kLongestPause));
+                args->pauseMicros = static_cast<int32_t>(n);
+                break;
             case kBench:
                 args->bench = true;
                 break;

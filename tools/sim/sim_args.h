@@ -19,6 +19,9 @@ struct SimArgs {
     bool bench = false;
     // --repeat-frame N:COUNT: frame N's commands executed COUNT more times.
     int32_t repeatFrame = 0, repeatCount = 0;
+    // --pause-us N: the harness sleeps N microseconds between frames, outside
+    // every time it measures.
+    int32_t pauseMicros = 0;
     bool help = false;
 };
 
