@@ -41,13 +41,15 @@ GLenum ModeOf(PrimitiveType type) {
 // Whether two draws may go to the GPU as one multi-draw: everything that
 // reaches the pipeline is the same, so the result is that of the two draws in
 // order.
-bool SameBatch(const DrawCall& a, const DrawCall& b, bool anyWorld = false) {
+bool SameBatch(const FrameRecord& frame, const DrawCall& a, const DrawCall& b,
+               bool anyWorld = false) {
+    const DrawState &s = frame.StateOf(a), &t = frame.StateOf(b);
     return a.primitive == b.primitive && a.indexed == b.indexed && a.vertices == b.vertices &&
-           a.stride == b.stride && a.indices == b.indices && a.fillMode == b.fillMode &&
-           a.cullMode == b.cullMode && a.zEnable == b.zEnable && a.alphaBlend == b.alphaBlend &&
-           a.ambient == b.ambient && a.materialAmbient.r == b.materialAmbient.r &&
-           a.materialAmbient.g == b.materialAmbient.g &&
-           a.materialAmbient.b == b.materialAmbient.b && a.materialAlpha == b.materialAlpha &&
+           a.stride == b.stride && a.indices == b.indices && s.fillMode == t.fillMode &&
+           s.cullMode == t.cullMode && s.zEnable == t.zEnable && s.alphaBlend == t.alphaBlend &&
+           s.ambient == t.ambient && s.materialAmbient.r == t.materialAmbient.r &&
+           s.materialAmbient.g == t.materialAmbient.g &&
+           s.materialAmbient.b == t.materialAmbient.b && s.materialAlpha == t.materialAlpha &&
            (anyWorld || a.world == b.world) && a.view == b.view && a.projection == b.projection;
 }
 
@@ -62,9 +64,10 @@ bool WorldMovable(const DrawCall& d) {
 }
 
 // A small solid face that may carry the outlines of line draws over it.
-bool CanCarryOutlines(const DrawCall& d) {
+bool CanCarryOutlines(const FrameRecord& frame, const DrawCall& d) {
     return !d.indexed && d.primitive != PrimitiveType::LineStrip &&
-           d.fillMode != FILL_WIREFRAME && d.primitiveCount <= kOutlinedFaceTriangles;
+           frame.StateOf(d).fillMode != FILL_WIREFRAME &&
+           d.primitiveCount <= kOutlinedFaceTriangles;
 }
 
 }  // namespace
@@ -95,15 +98,15 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     // through the outlined runs, with or without outlines of its own, so
     // that a run is not broken up by the faces that have none.
     const BatchKind kind =
-        !sideMasks.empty() && CanCarryOutlines(d) ? BatchKind::Outlined : BatchKind::Plain;
+        !sideMasks.empty() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
     if (batchState != nullptr) {
         const bool sameOffset = batchOffset == lineOffset;
-        if (sameOffset && SameBatch(*batchState, d) &&
+        if (sameOffset && SameBatch(frame, *batchState, d) &&
             (kind == batchKind || (kind == BatchKind::Plain && batchKind == BatchKind::World))) {
             // joins the run as it is
         } else if (sameOffset && kind == BatchKind::Plain && batchKind != BatchKind::Outlined &&
                    WorldMovable(*batchState) && WorldMovable(d) &&
-                   SameBatch(*batchState, d, true)) {
+                   SameBatch(frame, *batchState, d, true)) {
             batchKind = BatchKind::World;
         } else {
             Flush(frame);
@@ -113,7 +116,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
 #ifdef __EMSCRIPTEN__
     // WebGL draws no outlines: a wireframe goes out as its lines, but for the
     // large meshes, whose edge lists below are lines already.
-    if (d.fillMode == FILL_WIREFRAME && d.primitive != PrimitiveType::LineStrip &&
+    if (frame.StateOf(d).fillMode == FILL_WIREFRAME && d.primitive != PrimitiveType::LineStrip &&
         !(d.indexed && d.primitiveCount >= kEdgeListTriangles)) {
         Flush(frame);
         DrawWireframeAsLines(frame, d, lineOffset);
@@ -128,7 +131,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
             return;
         if (d.primitiveCount >= kEdgeListTriangles) {
             Flush(frame);
-            if (d.fillMode == FILL_WIREFRAME)
+            if (frame.StateOf(d).fillMode == FILL_WIREFRAME)
                 DrawEdges(frame, d, lineOffset);
             else if (twinOf[index] != kNone)
                 DrawLitMesh(frame, d, frame.draws[twinOf[index]]), folded[twinOf[index]] = 1;
@@ -212,8 +215,9 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                                                frame.matrices[batchState->view]),
                                 frame.matrices[batchState->projection]);
     float colour[4];
-    gl::ColourOf(*batchState, colour);
-    const bool dropRepeats = lines && hiding && !(batchState->alphaBlend && colour[3] < 1.0f);
+    gl::ColourOf(frame, *batchState, colour);
+    const bool dropRepeats =
+        lines && hiding && !(frame.StateOf(*batchState).alphaBlend && colour[3] < 1.0f);
     if (dropRepeats) StartLineSet();
     stripIndices.clear();
     for (size_t i = 0; i < counts.size(); ++i) {

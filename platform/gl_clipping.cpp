@@ -54,7 +54,8 @@ void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, G
     const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
     const ClipPoint* clipAt = cs.points.data() - cs.first;
     const uint8_t* outside = cs.outside.data() - cs.first;
-    const bool cullCcw = d.cullMode == CULL_CCW, cullCw = d.cullMode == CULL_CW;
+    const uint32_t cullMode = frame.StateOf(d).cullMode;
+    const bool cullCcw = cullMode == CULL_CCW, cullCw = cullMode == CULL_CW;
     keptIndices.clear();
     for (uint32_t t = 0; t < e.triangles; ++t) {
         const uint32_t* corner = &e.corners[t * 3];
@@ -103,7 +104,8 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
     const ClipPoint* clipAt = cs.points.data() - cs.first;
     const uint8_t* outside = cs.outside.data() - cs.first;
-    const bool cullCcw = d.cullMode == CULL_CCW, cullCw = d.cullMode == CULL_CW;
+    const uint32_t cullMode = frame.StateOf(d).cullMode;
+    const bool cullCcw = cullMode == CULL_CCW, cullCw = cullMode == CULL_CW;
     const uint32_t solidIndex = static_cast<uint32_t>(&d - frame.draws.data());
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
     if (!occluders.empty()) ScreenPoints(cs);
@@ -153,7 +155,7 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     if (!FaceListsEmpty() || !sharedIndices.empty()) {
         ApplyState(frame, d, 0);
         float outline[4];
-        gl::ColourOf(wire, outline);
+        gl::ColourOf(frame, wire, outline);
         outline[3] = 1.0f;
         glVertexAttrib4fv(4, outline);
         if (!sharedIndices.empty()) DrawSharedFaces(frame, d, e);

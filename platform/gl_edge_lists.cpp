@@ -146,6 +146,7 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
     // triangles reaching behind the eye too; the depth slope from the plane
     // z = A x + B y + C w through the three corners. A triangle wholly beyond
     // one clip plane counts as culled: its sides are out of view too.
+    const uint32_t cullMode = frame.StateOf(d).cullMode;
     slopes.resize(e.triangles);
     for (uint32_t t = 0; t < e.triangles; ++t) {
         const uint32_t* corner = &e.corners[t * 3];
@@ -157,8 +158,8 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
         const ClipPoint& b = clip[corner[1]];
         const ClipPoint& c = clip[corner[2]];
         const float det = FacingOf(a, b, c);
-        const bool kept = d.cullMode == CULL_CCW  ? det < 0.0f
-                          : d.cullMode == CULL_CW ? det > 0.0f
+        const bool kept = cullMode == CULL_CCW  ? det < 0.0f
+                          : cullMode == CULL_CW ? det > 0.0f
                                                   : true;
         if (!kept) {
             slopes[t] = -1.0f;

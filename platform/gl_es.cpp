@@ -58,6 +58,7 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
         std::memcpy(xyz, bytes + static_cast<size_t>(n) * d.stride, sizeof xyz);
         return ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f};
     };
+    const uint32_t cullMode = frame.StateOf(d).cullMode;
     edgeVertices.clear();
     for (uint32_t t = 0; t < triangles; ++t) {
         const uint32_t* corner = &corners[t * 3];
@@ -71,8 +72,8 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
         const ClipPoint& b = clipped[1];
         const ClipPoint& c = clipped[2];
         const float det = FacingOf(a, b, c);
-        const bool kept = d.cullMode == CULL_CCW  ? det < 0.0f
-                          : d.cullMode == CULL_CW ? det > 0.0f
+        const bool kept = cullMode == CULL_CCW  ? det < 0.0f
+                          : cullMode == CULL_CW ? det > 0.0f
                                                   : true;
         if (!kept) continue;
         float slope = 0.0f;

@@ -74,7 +74,7 @@ bool ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours);
 
 // The colour a draw's ambient state and material give (alpha as the
 // material's), and whether two draws are the same triangles in the same place.
-void ColourOf(const DrawCall& d, float out[4]);
+void ColourOf(const FrameRecord& frame, const DrawCall& d, float out[4]);
 bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b);
 // Whether a non-indexed draw has its matrices and `vertexCount` vertices of
 // its buffer from its start vertex, positions first.

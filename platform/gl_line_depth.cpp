@@ -53,7 +53,7 @@ void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
     for (uint32_t i = 0; i < frame.draws.size(); ++i) {
         const DrawCall& d = frame.draws[i];
         if (!IsTriangles(d) || d.vertices == nullptr) continue;
-        if (d.fillMode == FILL_WIREFRAME)
+        if (frame.StateOf(d).fillMode == FILL_WIREFRAME)
             anyWireframe = true;
         else
             solidDraws.push_back(i);
@@ -67,7 +67,8 @@ void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
     std::sort(solidDraws.begin(), solidDraws.end(), byBuffer);
     for (uint32_t i = 0; i < frame.draws.size(); ++i) {
         const DrawCall& d = frame.draws[i];
-        if (!IsTriangles(d) || d.fillMode != FILL_WIREFRAME || d.vertices == nullptr) continue;
+        if (!IsTriangles(d) || frame.StateOf(d).fillMode != FILL_WIREFRAME || d.vertices == nullptr)
+            continue;
         auto it =
             std::lower_bound(solidDraws.begin(), solidDraws.end(), 0u, [&](uint32_t j, uint32_t) {
                 return std::less<const VertexBuffer*>()(frame.draws[j].vertices, d.vertices);

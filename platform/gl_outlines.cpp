@@ -101,8 +101,9 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& d = frame.draws[i];
         float c[4];
-        ColourOf(d, c);
-        const bool opaque = d.zEnable && !(d.alphaBlend && c[3] < 1.0f);
+        ColourOf(frame, d, c);
+        const DrawState& state = frame.StateOf(d);
+        const bool opaque = state.zEnable && !(state.alphaBlend && c[3] < 1.0f);
         unsafeBefore[i + 1] = unsafeBefore[i] + (opaque ? 0 : 1);
     }
 
@@ -110,13 +111,14 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     for (uint32_t i = 0; i < n; ++i) {
         const DrawCall& s = frame.draws[i];
         if (!s.indexed || s.primitive != PrimitiveType::TriangleList ||
-            s.fillMode == FILL_WIREFRAME || s.primitiveCount < kEdgeListTriangles ||
+            frame.StateOf(s).fillMode == FILL_WIREFRAME || s.primitiveCount < kEdgeListTriangles ||
             s.vertices == nullptr)
             continue;
         for (uint32_t j = i + 1; j < n; ++j) {
             const DrawCall& w = frame.draws[j];
-            if (w.vertices != s.vertices || w.fillMode != FILL_WIREFRAME) continue;
-            if (w.cullMode == s.cullMode && SameGeometry(frame, s, w) && Foldable(frame, i, j))
+            if (w.vertices != s.vertices || frame.StateOf(w).fillMode != FILL_WIREFRAME) continue;
+            if (frame.StateOf(w).cullMode == frame.StateOf(s).cullMode &&
+                SameGeometry(frame, s, w) && Foldable(frame, i, j))
                 twinOf[i] = j;
             break;
         }
@@ -158,7 +160,8 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     // own matrices: a translucent panel spinning with its outline, under
     // matrices of its own, changes nothing of them.
     auto smallFace = [&](const DrawCall& d) {
-        return d.primitive != PrimitiveType::LineStrip && d.fillMode != FILL_WIREFRAME &&
+        return d.primitive != PrimitiveType::LineStrip &&
+               frame.StateOf(d).fillMode != FILL_WIREFRAME &&
                d.primitiveCount <= kOutlinedFaceTriangles;
     };
     auto opaque = [&](uint32_t i) { return unsafeBefore[i + 1] == unsafeBefore[i]; };
@@ -186,7 +189,7 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
         const uint64_t transform = transformOf(d);
         if (line ? !underAFace(transform) : !underALine(transform)) continue;
         float c[4];
-        ColourOf(d, c);
+        ColourOf(frame, d, c);
         Candidate k{};
         k.buffer = d.vertices->Id();
         k.version = d.vertices->Version();
@@ -221,7 +224,7 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
             unsafeBefore[i + 1] != unsafeBefore[i])
             continue;
         float c[4];
-        ColourOf(d, c);
+        ColourOf(frame, d, c);
         c[3] = 1.0f;
         const uint32_t colour = PackColour(c);
         const uint64_t transform = transformOf(d);
@@ -255,7 +258,7 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     };
     for (uint32_t j = 0; j < n; ++j) {
         const DrawCall& d = frame.draws[j];
-        if (d.primitive == PrimitiveType::LineStrip || d.fillMode == FILL_WIREFRAME ||
+        if (d.primitive == PrimitiveType::LineStrip || frame.StateOf(d).fillMode == FILL_WIREFRAME ||
             d.primitiveCount > kOutlinedFaceTriangles ||
             unsafeBefore[j + 1] != unsafeBefore[j])
             continue;

@@ -10,8 +10,9 @@ namespace platform {
 
 namespace gl {
 
-void ColourOf(const DrawCall& d, float out[4]) {
+void ColourOf(const FrameRecord& frame, const DrawCall& draw, float out[4]) {
     // Lighting with no light: ambient state x material ambient, clamped.
+    const DrawState& d = frame.StateOf(draw);
     const float ambient[3] = {static_cast<float>((d.ambient >> 16) & 0xFF) / 255.0f,
                               static_cast<float>((d.ambient >> 8) & 0xFF) / 255.0f,
                               static_cast<float>(d.ambient & 0xFF) / 255.0f};
@@ -36,7 +37,9 @@ void GlExecutor::Impl::ResetStateCache() {
     glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
 }
 
-void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset) {
+void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& draw,
+                                  int8_t lineOffset) {
+    const DrawState& d = frame.StateOf(draw);
     if (lineOffset != polygonOffset) {
         if (lineOffset == 0) {
             glDisable(GL_POLYGON_OFFSET_LINE);
@@ -70,7 +73,7 @@ void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d, i
     // spares the read of the target. Without blending the alpha written is
     // 1, so the picture stays opaque.
     float c[4];
-    gl::ColourOf(d, c);
+    gl::ColourOf(frame, draw, c);
     const bool blended = d.alphaBlend && c[3] < 1.0f;
     if (!blended) c[3] = 1.0f;
     if (static_cast<int>(blended) != blend) {
@@ -84,17 +87,17 @@ void GlExecutor::Impl::ApplyState(const FrameRecord& frame, const DrawCall& d, i
         glVertexAttrib4fv(gl::kColourAttribute, c);
         std::memcpy(colour, c, sizeof c);
     }
-    if (d.world != world) {
-        glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &frame.matrices[d.world].m[0][0]);
-        world = d.world;
+    if (draw.world != world) {
+        glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &frame.matrices[draw.world].m[0][0]);
+        world = draw.world;
     }
-    if (d.view != view) {
-        glUniformMatrix4fv(viewLoc, 1, GL_FALSE, &frame.matrices[d.view].m[0][0]);
-        view = d.view;
+    if (draw.view != view) {
+        glUniformMatrix4fv(viewLoc, 1, GL_FALSE, &frame.matrices[draw.view].m[0][0]);
+        view = draw.view;
     }
-    if (d.projection != projection) {
-        glUniformMatrix4fv(projectionLoc, 1, GL_FALSE, &frame.matrices[d.projection].m[0][0]);
-        projection = d.projection;
+    if (draw.projection != projection) {
+        glUniformMatrix4fv(projectionLoc, 1, GL_FALSE, &frame.matrices[draw.projection].m[0][0]);
+        projection = draw.projection;
     }
 }
 

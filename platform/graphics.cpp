@@ -75,10 +75,20 @@ void Mesh::DrawSubset(uint32_t id) {
     }
 }
 
+bool operator==(const DrawState& a, const DrawState& b) {
+    return a.fillMode == b.fillMode && a.cullMode == b.cullMode && a.ambient == b.ambient &&
+           a.materialAmbient.r == b.materialAmbient.r &&
+           a.materialAmbient.g == b.materialAmbient.g &&
+           a.materialAmbient.b == b.materialAmbient.b &&
+           a.materialAmbient.a == b.materialAmbient.a && a.materialAlpha == b.materialAlpha &&
+           a.zEnable == b.zEnable && a.alphaBlend == b.alphaBlend;
+}
+
 void FrameRecord::Reset() {
     commands.clear();
     draws.clear();
     matrices.clear();
+    states.clear();
     clearColor = 0;
     cleared = false;
     presented = false;
@@ -168,13 +178,18 @@ void Device::SetIndices(const IndexBuffer* buffer) {
 }
 
 void Device::RefreshNext() {
-    next_.fillMode = GetRenderState(RenderState::FillMode);
-    next_.cullMode = GetRenderState(RenderState::CullMode);
-    next_.zEnable = GetRenderState(RenderState::ZEnable) != 0;
-    next_.alphaBlend = GetRenderState(RenderState::AlphaBlendEnable) != 0;
-    next_.ambient = GetRenderState(RenderState::Ambient);
-    next_.materialAmbient = material_.ambient;
-    next_.materialAlpha = material_.diffuse.a;
+    DrawState s{};
+    s.fillMode = GetRenderState(RenderState::FillMode);
+    s.cullMode = GetRenderState(RenderState::CullMode);
+    s.zEnable = GetRenderState(RenderState::ZEnable) != 0;
+    s.alphaBlend = GetRenderState(RenderState::AlphaBlendEnable) != 0;
+    s.ambient = GetRenderState(RenderState::Ambient);
+    s.materialAmbient = material_.ambient;
+    s.materialAlpha = material_.diffuse.a;
+    // A matrix set between draws leaves the states as they were: the last
+    // recorded holds.
+    if (current_.states.empty() || !(current_.states.back() == s)) current_.states.push_back(s);
+    next_.state = static_cast<uint32_t>(current_.states.size() - 1);
     uint32_t* slots[3] = {&next_.world, &next_.view, &next_.projection};
     for (int i = 0; i < 3; ++i) {
         if (transformIndex_[i] < 0) {

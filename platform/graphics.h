@@ -136,14 +136,26 @@ struct Command {
     uint32_t value;
 };
 
-// A draw with everything needed to execute it and to check it.
-// The fields are in an order that leaves no gaps between them (96 bytes, not
-// 104): a frame in play records some 1,900 draws, and after the processor has
-// idled, recording them is mostly waiting for their memory.
+// The render states and the material a draw was recorded with. Draws come in
+// long runs with the same ones, so a frame keeps each run's once.
+struct DrawState {
+    uint32_t fillMode, cullMode;
+    uint32_t ambient;  // ARGB
+    Color materialAmbient;
+    float materialAlpha;  // diffuse alpha of the current material
+    bool zEnable, alphaBlend;
+};
+
+bool operator==(const DrawState& a, const DrawState& b);
+
+// A draw with everything needed to execute it and to check it, its states and
+// matrices by their place in the frame. A frame in play records some 1,900
+// draws, and after the processor has idled, recording them is mostly waiting
+// for their memory: the fields are in an order that leaves no gaps between
+// them, 64 bytes in all.
 struct DrawCall {
     PrimitiveType primitive;
     bool indexed;
-    bool zEnable, alphaBlend;
     int32_t meshSubset;                          // -1 unless drawn by Mesh::DrawSubset
     uint32_t startVertex;                        // non-indexed draws; base vertex of indexed ones
     uint32_t minIndex, numVertices, startIndex;  // indexed draws
@@ -151,17 +163,15 @@ struct DrawCall {
     uint32_t stride;
     const VertexBuffer* vertices;
     const IndexBuffer* indices;
-    uint32_t fillMode, cullMode;
-    uint32_t ambient;  // ARGB
-    Color materialAmbient;
-    float materialAlpha;               // diffuse alpha of the current material
     uint32_t world, view, projection;  // indices into FrameRecord::matrices
+    uint32_t state;                    // index into FrameRecord::states
 };
 
 struct FrameRecord {
     std::vector<Command> commands;
     std::vector<DrawCall> draws;
     std::vector<Matrix> matrices;
+    std::vector<DrawState> states;
     uint32_t clearColor = 0;
     bool cleared = false;
     bool presented = false;
@@ -169,6 +179,7 @@ struct FrameRecord {
     const Matrix& WorldOf(const DrawCall& d) const { return matrices[d.world]; }
     const Matrix& ViewOf(const DrawCall& d) const { return matrices[d.view]; }
     const Matrix& ProjectionOf(const DrawCall& d) const { return matrices[d.projection]; }
+    const DrawState& StateOf(const DrawCall& d) const { return states[d.state]; }
     void Reset();
 };
 

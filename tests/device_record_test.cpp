@@ -18,12 +18,13 @@ Material WithAmbient(float r, float alpha) {
     return m;
 }
 
-// A draw's matrices are among its own frame's.
+// A draw's matrices and states are among its own frame's.
 void ExpectMatricesRecorded(const FrameRecord& f) {
     for (const DrawCall& d : f.draws) {
         EXPECT_LT(d.world, f.matrices.size());
         EXPECT_LT(d.view, f.matrices.size());
         EXPECT_LT(d.projection, f.matrices.size());
+        EXPECT_LT(d.state, f.states.size());
     }
 }
 
@@ -101,13 +102,13 @@ TEST(DeviceRecord, EachDrawCarriesItsArgumentsStatesAndMatrices) {
         EXPECT_EQ(d.vertices, w.vertices);
         EXPECT_EQ(d.stride, 12u);
         EXPECT_EQ(d.indices, w.indices);
-        EXPECT_EQ(d.fillMode, w.fill);
-        EXPECT_EQ(d.cullMode, w.cull);
-        EXPECT_EQ(d.zEnable, w.z);
-        EXPECT_EQ(d.alphaBlend, w.blend);
-        EXPECT_EQ(d.ambient, 0xFF102030u);
-        EXPECT_EQ(d.materialAmbient.r, w.ambientRed);
-        EXPECT_EQ(d.materialAlpha, w.alpha);
+        EXPECT_EQ(f.StateOf(d).fillMode, w.fill);
+        EXPECT_EQ(f.StateOf(d).cullMode, w.cull);
+        EXPECT_EQ(f.StateOf(d).zEnable, w.z);
+        EXPECT_EQ(f.StateOf(d).alphaBlend, w.blend);
+        EXPECT_EQ(f.StateOf(d).ambient, 0xFF102030u);
+        EXPECT_EQ(f.StateOf(d).materialAmbient.r, w.ambientRed);
+        EXPECT_EQ(f.StateOf(d).materialAlpha, w.alpha);
         EXPECT_EQ(f.WorldOf(d).m[3][0], w.worldX);
         EXPECT_EQ(f.WorldOf(d).m[3][1], w.worldY);
         EXPECT_EQ(f.ViewOf(d).m[3][2], 3.0f);
@@ -117,6 +118,9 @@ TEST(DeviceRecord, EachDrawCarriesItsArgumentsStatesAndMatrices) {
     EXPECT_EQ(f.draws[0].world, f.draws[1].world);
     EXPECT_NE(f.draws[1].world, f.draws[2].world);
     EXPECT_EQ(f.draws[0].view, f.draws[2].view);
+    // And so are the states: a matrix set alone between two draws adds none.
+    EXPECT_EQ(f.states.size(), 2u);
+    EXPECT_EQ(f.draws[1].state, f.draws[2].state);
     // The commands name the draws in order.
     std::vector<uint32_t> named;
     for (const Command& c : f.commands)
@@ -131,6 +135,7 @@ TEST(DeviceRecord, EachDrawCarriesItsArgumentsStatesAndMatrices) {
     ExpectMatricesRecorded(next);
     EXPECT_EQ(next.WorldOf(next.draws[0]).m[3][1], 9.0f);
     EXPECT_EQ(next.ViewOf(next.draws[0]).m[3][2], 3.0f);
+    EXPECT_EQ(next.StateOf(next.draws[0]).fillMode, FILL_WIREFRAME);
 }
 
 // Draws come in runs with nothing set between them; whatever is set alone
@@ -144,18 +149,18 @@ TEST(DeviceRecord, ASettingAloneBetweenTwoDrawsReachesTheSecond) {
     };
     const Case cases[] = {
         {"fill", [](Device& d) { d.SetRenderState(RenderState::FillMode, FILL_WIREFRAME); },
-         [](const FrameRecord&, const DrawCall& c) { return c.fillMode == FILL_WIREFRAME; }},
+         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).fillMode == FILL_WIREFRAME; }},
         {"cull", [](Device& d) { d.SetRenderState(RenderState::CullMode, CULL_NONE); },
-         [](const FrameRecord&, const DrawCall& c) { return c.cullMode == CULL_NONE; }},
+         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).cullMode == CULL_NONE; }},
         {"depth", [](Device& d) { d.SetRenderState(RenderState::ZEnable, 0); },
-         [](const FrameRecord&, const DrawCall& c) { return !c.zEnable; }},
+         [](const FrameRecord& f, const DrawCall& c) { return !f.StateOf(c).zEnable; }},
         {"blend", [](Device& d) { d.SetRenderState(RenderState::AlphaBlendEnable, 1); },
-         [](const FrameRecord&, const DrawCall& c) { return c.alphaBlend; }},
+         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).alphaBlend; }},
         {"ambient", [](Device& d) { d.SetRenderState(RenderState::Ambient, 0xFF445566u); },
-         [](const FrameRecord&, const DrawCall& c) { return c.ambient == 0xFF445566u; }},
+         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).ambient == 0xFF445566u; }},
         {"material", [&other](Device& d) { d.SetMaterial(&other); },
-         [](const FrameRecord&, const DrawCall& c) {
-             return c.materialAmbient.r == 0.875f && c.materialAlpha == 0.25f;
+         [](const FrameRecord& f, const DrawCall& c) {
+             return f.StateOf(c).materialAmbient.r == 0.875f && f.StateOf(c).materialAlpha == 0.25f;
          }},
         {"world",
          [](Device& d) { d.SetTransform(TransformState::World, MatrixTranslation(5, 0, 0)); },

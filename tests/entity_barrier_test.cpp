@@ -61,10 +61,10 @@ void ExpectDraws(const platform::FrameRecord& frame, const std::vector<Expected>
         EXPECT_EQ(d.primitive, want[i].primitive) << name << " " << i;
         EXPECT_EQ(d.startVertex, want[i].start) << name << " " << i;
         EXPECT_EQ(d.primitiveCount, want[i].count) << name << " " << i;
-        EXPECT_EQ(d.ambient, want[i].ambient) << name << " " << i;
-        EXPECT_EQ(d.materialAlpha, want[i].alpha) << name << " " << i;
-        EXPECT_EQ(d.fillMode, platform::FILL_SOLID) << name << " " << i;
-        EXPECT_EQ(d.cullMode, platform::CULL_NONE) << name << " " << i;
+        EXPECT_EQ(frame.StateOf(d).ambient, want[i].ambient) << name << " " << i;
+        EXPECT_EQ(frame.StateOf(d).materialAlpha, want[i].alpha) << name << " " << i;
+        EXPECT_EQ(frame.StateOf(d).fillMode, platform::FILL_SOLID) << name << " " << i;
+        EXPECT_EQ(frame.StateOf(d).cullMode, platform::CULL_NONE) << name << " " << i;
         EXPECT_EQ(d.vertices, b.vertexBuffer.get());
         EXPECT_EQ(d.stride, 12u);
         const platform::Matrix& w = frame.WorldOf(d);

@@ -131,9 +131,9 @@ TEST(Debris, DrawsGreySolidThenDarkRedWiresTumbling) {
         EXPECT_EQ(c.primitiveCount, 4u);
         EXPECT_EQ(c.vertices, d.vertexBuffer.get());
         EXPECT_EQ(c.indices, d.indexBuffer.get());
-        EXPECT_EQ(c.fillMode, fill[i]);
-        EXPECT_EQ(c.ambient, ambient[i]);
-        EXPECT_EQ(c.materialAlpha, 1.0f);
+        EXPECT_EQ(fw.frame().StateOf(c).fillMode, fill[i]);
+        EXPECT_EQ(fw.frame().StateOf(c).ambient, ambient[i]);
+        EXPECT_EQ(fw.frame().StateOf(c).materialAlpha, 1.0f);
         const Matrix& w = fw.frame().WorldOf(c);
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(w.m[r][k], want.m[r][k]) << r << k;

@@ -58,9 +58,9 @@ TEST_F(GuideTest, DrawsSolidSubsetsThenGreyWiresOverSkinAndSockets) {
         const DrawCall& d = draws[i];
         EXPECT_EQ(d.meshSubset, want[i].subset) << i;
         EXPECT_EQ(d.primitiveCount, want[i].faces) << i;
-        EXPECT_EQ(d.fillMode, want[i].fill) << i;
-        EXPECT_EQ(d.ambient, want[i].ambient) << i;
-        EXPECT_EQ(d.materialAlpha, 1.0f) << i;
+        EXPECT_EQ(fw.frame().StateOf(d).fillMode, want[i].fill) << i;
+        EXPECT_EQ(fw.frame().StateOf(d).ambient, want[i].ambient) << i;
+        EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, 1.0f) << i;
         const platform::Matrix& w = fw.frame().WorldOf(d);
         EXPECT_FLOAT_EQ(w.m[3][0], 5);
         EXPECT_FLOAT_EQ(w.m[3][1], kY);

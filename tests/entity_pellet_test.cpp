@@ -228,12 +228,12 @@ TEST_F(PelletTest, DrawsBlackWiresThenYellowSolid) {
             EXPECT_EQ(d.startIndex, 0u);
             EXPECT_EQ(d.vertices, pellet.vertexBuffer.get());
             EXPECT_EQ(d.indices, pellet.indexBuffer.get());
-            EXPECT_EQ(d.materialAlpha, c.alpha) << static_cast<int>(c.state);
+            EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, c.alpha) << static_cast<int>(c.state);
         }
-        EXPECT_EQ(draws[0].ambient, 0xFF000000u);
-        EXPECT_EQ(draws[0].fillMode, platform::FILL_WIREFRAME);
-        EXPECT_EQ(draws[1].ambient, 0xFFFFFF00u);
-        EXPECT_EQ(draws[1].fillMode, platform::FILL_SOLID);
+        EXPECT_EQ(fw.frame().StateOf(draws[0]).ambient, 0xFF000000u);
+        EXPECT_EQ(fw.frame().StateOf(draws[0]).fillMode, platform::FILL_WIREFRAME);
+        EXPECT_EQ(fw.frame().StateOf(draws[1]).ambient, 0xFFFFFF00u);
+        EXPECT_EQ(fw.frame().StateOf(draws[1]).fillMode, platform::FILL_SOLID);
 
         using namespace platform;
         Matrix want = MatrixScaling(0.2f, 0.2f, 0.2f);

@@ -181,10 +181,10 @@ TEST_F(PterodactylTest, DrawsDarkRedWiresThenLightGreySolid) {
         const DrawCall& d = draws[i];
         EXPECT_EQ(d.meshSubset, 0);
         EXPECT_EQ(d.primitiveCount, 27u);
-        EXPECT_EQ(d.fillMode, fill[i]);
-        EXPECT_EQ(d.ambient, ambient[i]);
-        EXPECT_EQ(d.cullMode, platform::CULL_NONE);
-        EXPECT_EQ(d.materialAlpha, 1.0f);
+        EXPECT_EQ(fw.frame().StateOf(d).fillMode, fill[i]);
+        EXPECT_EQ(fw.frame().StateOf(d).ambient, ambient[i]);
+        EXPECT_EQ(fw.frame().StateOf(d).cullMode, platform::CULL_NONE);
+        EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, 1.0f);
         const platform::Matrix& w = fw.frame().WorldOf(d);
         EXPECT_FLOAT_EQ(w.m[0][0], 0.2f);
         EXPECT_FLOAT_EQ(w.m[3][0], ptero.x);

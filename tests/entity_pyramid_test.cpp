@@ -59,10 +59,10 @@ void ReadUpdate(FreshWorld& fw, Pyramid& p, Drawn* out) {
         EXPECT_EQ(d.primitiveCount, 1u);  // the base triangle only
         EXPECT_EQ(d.vertices, p.vertexBuffer.get());
         EXPECT_EQ(d.stride, 12u);
-        EXPECT_EQ(d.fillMode, platform::FILL_WIREFRAME);
-        EXPECT_EQ(d.cullMode, platform::CULL_NONE);
-        EXPECT_EQ(d.ambient, 0xFFFFFF00u) << "the rings are yellow";
-        EXPECT_EQ(d.materialAlpha, 1.0f);
+        EXPECT_EQ(fw.frame().StateOf(d).fillMode, platform::FILL_WIREFRAME);
+        EXPECT_EQ(fw.frame().StateOf(d).cullMode, platform::CULL_NONE);
+        EXPECT_EQ(fw.frame().StateOf(d).ambient, 0xFFFFFF00u) << "the rings are yellow";
+        EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, 1.0f);
         for (int i = 0; i < 3; ++i) out->ring[k][i] = InWorld(model[i], fw.frame().WorldOf(d));
     }
     const DrawCall& body = draws[4];
@@ -75,13 +75,13 @@ void ReadUpdate(FreshWorld& fw, Pyramid& p, Drawn* out) {
     EXPECT_EQ(body.primitiveCount, 4u);
     EXPECT_EQ(body.vertices, p.vertexBuffer.get());
     EXPECT_EQ(body.indices, p.indexBuffer.get());
-    EXPECT_EQ(body.fillMode, platform::FILL_SOLID);
-    EXPECT_EQ(body.cullMode, platform::CULL_NONE);
-    EXPECT_EQ(body.materialAlpha, 0.5f);
+    EXPECT_EQ(fw.frame().StateOf(body).fillMode, platform::FILL_SOLID);
+    EXPECT_EQ(fw.frame().StateOf(body).cullMode, platform::CULL_NONE);
+    EXPECT_EQ(fw.frame().StateOf(body).materialAlpha, 0.5f);
     const platform::Matrix& w = fw.frame().WorldOf(body);
     for (int i = 0; i < 3; ++i) out->base[i] = InWorld(model[i], w);
     out->apex = InWorld(model[3], w);
-    out->bodyColour = body.ambient;
+    out->bodyColour = fw.frame().StateOf(body).ambient;
 
     EXPECT_EQ(dev.GetRenderState(platform::RenderState::FillMode), platform::FILL_SOLID);
     EXPECT_EQ(dev.GetRenderState(platform::RenderState::CullMode), platform::CULL_CCW);

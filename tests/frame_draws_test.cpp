@@ -51,9 +51,9 @@ TEST(FrameDraws, ArenaPassesInOrderWithTheirStates) {
     EXPECT_TRUE(solid.indexed);
     EXPECT_EQ(solid.primitiveCount, 16384u);
     EXPECT_EQ(solid.numVertices, 8385u);
-    EXPECT_EQ(solid.fillMode, FILL_SOLID);
-    EXPECT_EQ(solid.cullMode, CULL_CCW);
-    EXPECT_EQ(solid.ambient, 0xFF2F2F17u);
+    EXPECT_EQ(f.StateOf(solid).fillMode, FILL_SOLID);
+    EXPECT_EQ(f.StateOf(solid).cullMode, CULL_CCW);
+    EXPECT_EQ(f.StateOf(solid).ambient, 0xFF2F2F17u);
     EXPECT_EQ(solid.vertices, g.game().arena.terrainVertexBuffer.get());
     EXPECT_EQ(solid.indices, g.game().arena.terrainIndexBuffer.get());
     for (int k = 0; k < 561; ++k) {
@@ -61,16 +61,16 @@ TEST(FrameDraws, ArenaPassesInOrderWithTheirStates) {
         ASSERT_EQ(d.primitive, PrimitiveType::TriangleStrip) << k;
         EXPECT_EQ(d.startVertex, 5u * k);
         EXPECT_EQ(d.primitiveCount, 2u);
-        EXPECT_EQ(d.ambient, 0xFF2F2F5Fu);
-        EXPECT_EQ(d.cullMode, CULL_NONE);
-        EXPECT_EQ(d.fillMode, FILL_SOLID);
+        EXPECT_EQ(f.StateOf(d).ambient, 0xFF2F2F5Fu);
+        EXPECT_EQ(f.StateOf(d).cullMode, CULL_NONE);
+        EXPECT_EQ(f.StateOf(d).fillMode, FILL_SOLID);
     }
     const DrawCall& wire = f.draws[562];
     EXPECT_TRUE(wire.indexed);
     EXPECT_EQ(wire.primitiveCount, 16384u);
-    EXPECT_EQ(wire.fillMode, FILL_WIREFRAME);
-    EXPECT_EQ(wire.cullMode, CULL_CCW);
-    EXPECT_EQ(wire.ambient, 0xFF7D7D7Du);
+    EXPECT_EQ(f.StateOf(wire).fillMode, FILL_WIREFRAME);
+    EXPECT_EQ(f.StateOf(wire).cullMode, CULL_CCW);
+    EXPECT_EQ(f.StateOf(wire).ambient, 0xFF7D7D7Du);
     for (int k = 0; k < 561; ++k) {
         const DrawCall& up = f.draws[563 + 2 * k];
         const DrawCall& rest = f.draws[564 + 2 * k];
@@ -79,15 +79,15 @@ TEST(FrameDraws, ArenaPassesInOrderWithTheirStates) {
         EXPECT_EQ(up.primitiveCount, 1u);
         EXPECT_EQ(rest.startVertex, 5u * k + 2);
         EXPECT_EQ(rest.primitiveCount, 2u);
-        EXPECT_EQ(rest.ambient, 0xFFC8C8FFu);
-        EXPECT_EQ(rest.cullMode, CULL_NONE);
-        EXPECT_EQ(rest.fillMode, FILL_WIREFRAME);
+        EXPECT_EQ(f.StateOf(rest).ambient, 0xFFC8C8FFu);
+        EXPECT_EQ(f.StateOf(rest).cullMode, CULL_NONE);
+        EXPECT_EQ(f.StateOf(rest).fillMode, FILL_WIREFRAME);
     }
     // Every draw of the arena uses the scene material and the identity world.
     const Matrix& world = f.WorldOf(solid);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_EQ(world.m[i][j], i == j ? 1.0f : 0.0f);
-    EXPECT_EQ(solid.materialAlpha, 1.0f);
+    EXPECT_EQ(f.StateOf(solid).materialAlpha, 1.0f);
 }
 
 // One frame's draws, entity by entity: guide 5 subsets, each living
@@ -118,9 +118,9 @@ TEST(FrameDraws, CountsOfWholeFramesThroughTheIntro) {
     for (const DrawCall& d : f.draws) {
         if (d.indexed || d.primitive != PrimitiveType::TriangleList) continue;
         ++sky;
-        EXPECT_EQ(d.ambient, 0xFF818181u);
-        EXPECT_EQ(d.fillMode, FILL_WIREFRAME);
-        EXPECT_EQ(d.cullMode, CULL_NONE);
+        EXPECT_EQ(f.StateOf(d).ambient, 0xFF818181u);
+        EXPECT_EQ(f.StateOf(d).fillMode, FILL_WIREFRAME);
+        EXPECT_EQ(f.StateOf(d).cullMode, CULL_NONE);
         const Matrix& m = f.WorldOf(d);
         EXPECT_NEAR(std::abs(m.m[3][1]), 100.0f, 1e-4);
     }
@@ -135,12 +135,12 @@ TEST(FrameDraws, TitleTextIsLastAndDrawnWithoutDepthTest) {
     int lastNonText = -1;
     for (int i = 0; i < static_cast<int>(f.draws.size()); ++i) {
         const DrawCall& d = f.draws[i];
-        if (d.zEnable) lastNonText = i;
+        if (f.StateOf(d).zEnable) lastNonText = i;
     }
     const int glyphs = static_cast<int>(f.draws.size()) - 1 - lastNonText;
     EXPECT_EQ(glyphs, 22);
     for (int i = lastNonText + 1; i < static_cast<int>(f.draws.size()); ++i) {
-        EXPECT_EQ(f.draws[i].ambient, 0xFFFFFFFFu);
+        EXPECT_EQ(f.StateOf(f.draws[i]).ambient, 0xFFFFFFFFu);
         EXPECT_EQ(f.draws[i].primitive, PrimitiveType::LineStrip);
         EXPECT_EQ(f.draws[i].primitiveCount, 6u);
     }

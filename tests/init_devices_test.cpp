@@ -57,9 +57,9 @@ TEST(InitDevices, ADrawThatSetsNothingIsDepthTestedWireframeAndBlended) {
     d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
     ASSERT_EQ(d.CurrentFrame().draws.size(), 1u);
     const DrawCall& draw = d.CurrentFrame().draws[0];
-    EXPECT_TRUE(draw.zEnable);
-    EXPECT_EQ(draw.fillMode, FILL_WIREFRAME);
-    EXPECT_TRUE(draw.alphaBlend);
+    EXPECT_TRUE(d.CurrentFrame().StateOf(draw).zEnable);
+    EXPECT_EQ(d.CurrentFrame().StateOf(draw).fillMode, FILL_WIREFRAME);
+    EXPECT_TRUE(d.CurrentFrame().StateOf(draw).alphaBlend);
 }
 
 TEST(InitDevices, FailsWithoutGraphicsAndRunsSilentWithoutSound) {

@@ -83,7 +83,7 @@ TEST(VectorFont, DrawsOneStripPerGlyphInTextSpaceWithoutDepthTest) {
         EXPECT_EQ(d.primitiveCount, 6u);
         EXPECT_EQ(d.vertices, fw.font().vertexBuffer.get());
         EXPECT_EQ(d.stride, 12u);
-        EXPECT_FALSE(d.zEnable);
+        EXPECT_FALSE(f.StateOf(d).zEnable);
     }
     EXPECT_EQ(f.draws[0].startVertex, 7u * ('W' - 'A'));
     EXPECT_EQ(f.draws[7].startVertex, 7u * ('T' - 'A'));  // after the first space
