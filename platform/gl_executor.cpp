@@ -4,7 +4,7 @@
 // programs, framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the
 // small wireframes' depth nudge), gl_outlines (outlines drawn by their
 // faces), gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer
-// panels hide), gl_present.
+// panels hide), gl_present, gl_threads (where the renderer's threads run).
 #include "platform/gl_executor_impl.h"
 
 
@@ -47,6 +47,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.PlanLineOffsets(frame);
     s.PlanOutlines(frame);
     s.GatherOccluders(frame);
+    s.PlaceRendererThreads(true);
 
     for (const Command& c : frame.commands) {
         if (c.kind == CommandKind::Draw) {
@@ -57,6 +58,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
         }
     }
     s.Flush(frame);
+    s.PlaceRendererThreads(false);
 
     if (target != s.fbo) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);

@@ -75,6 +75,13 @@ class GlExecutor : public FrameExecutor {
     // were left out of the last frame.
     void SetHiding(bool on);
     uint32_t HiddenInLastFrame() const;
+    // Whether the software renderer's own threads are kept off the main
+    // thread's processor while a frame is handed over, and one of them put on
+    // it once the frame is all handed over (on unless turned off; off puts
+    // them back on every processor the game may use). The picture is the
+    // same either way.
+    void SetThreadPlacement(bool on);
+
     // Whether a large mesh whose corners can be told apart by three colours
     // draws its triangles that lie within the picture from its own vertices,
     // each shaded once for the triangles around it (on where the context can

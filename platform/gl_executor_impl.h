@@ -8,6 +8,7 @@
 #else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#include <sched.h>
 #endif
 
 #include <cstdint>
@@ -295,6 +296,19 @@ struct GlExecutor::Impl {
     // first to last may be drawn with in either order.
     bool Hidden(const FrameRecord& frame, const ScreenPoint* points, int count, float margin,
                 uint32_t first, uint32_t last);
+
+    // The software renderer's threads and the processors the game may use
+    // (gl_threads.cpp), looked up at the first frame.
+    bool placing = true;
+#ifndef __EMSCRIPTEN__
+    bool threadsLooked = false;
+    std::vector<pid_t> rendererThreads;
+    cpu_set_t allowedCpus;
+    void FindRendererThreads();
+#endif
+    // Where the renderer's threads may run while the frame is handed over
+    // (`handingOver`), or once it has been.
+    void PlaceRendererThreads(bool handingOver);
 
     ~Impl();
     bool Init(std::string* error);

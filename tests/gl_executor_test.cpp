@@ -4,7 +4,9 @@
 #include "platform/gl_executor.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -1305,6 +1307,79 @@ TEST_F(GlExecutorTest, ReadPixelsNeedsAFrame) {
     std::vector<uint8_t> rgba;
     EXPECT_FALSE(fresh->ReadPixels(&rgba));
     EXPECT_FALSE(gl_->Executor().ReadPixels(nullptr));
+}
+
+// The software renderer's threads are moved about as a frame is handed over
+// and finished, but never onto a processor the game may not use, and turning
+// that off gives them back every processor it may use.
+TEST(GlExecutorThreads, TheRenderersThreadsKeepToTheProcessorsTheGameMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++c)
+        if (CPU_ISSET(c, &all)) CPU_SET(c, &two);
+    if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "a single processor";
+    // The threads of the process that are the renderer's, by their names.
+    auto rendererThreads = []() {
+        std::vector<pid_t> ids;
+        DIR* tasks = opendir("/proc/self/task");
+        while (tasks != nullptr) {
+            const dirent* entry = readdir(tasks);
+            if (entry == nullptr) break;
+            char path[300], name[32] = {};
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+            FILE* f = std::fopen(path, "r");
+            if (f == nullptr) continue;
+            if (std::fgets(name, sizeof name, f) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0)
+                ids.push_back(std::atoi(entry->d_name));
+            std::fclose(f);
+        }
+        if (tasks != nullptr) closedir(tasks);
+        return ids;
+    };
+    const std::vector<pid_t> before = rendererThreads();
+    // The game is started on two processors of those the machine has.
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::string error;
+    std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(&error);
+    ASSERT_NE(gl, nullptr) << "no offscreen OpenGL context: " << error;
+    std::vector<pid_t> threads;
+    for (const pid_t id : rendererThreads())
+        if (std::find(before.begin(), before.end(), id) == before.end()) threads.push_back(id);
+    if (threads.empty()) {
+        sched_setaffinity(0, sizeof all, &all);
+        GTEST_SKIP() << "the renderer has no threads of its own: " << gl->Executor().Renderer();
+    }
+
+    Device device(PresentParameters{}, &gl->Executor());
+    auto frame = [&]() {
+        device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, kBackground, 1.0f);
+        ASSERT_TRUE(device.BeginScene());
+        device.EndScene();
+        device.Present();
+    };
+    // Whether every thread may run on both processors; none may run elsewhere.
+    auto onBoth = [&]() {
+        bool all = true;
+        for (const pid_t id : threads) {
+            cpu_set_t set, outside;
+            EXPECT_EQ(sched_getaffinity(id, sizeof set, &set), 0);
+            CPU_XOR(&outside, &set, &two);
+            CPU_AND(&outside, &outside, &set);
+            EXPECT_GT(CPU_COUNT(&set), 0) << "thread " << id;
+            EXPECT_EQ(CPU_COUNT(&outside), 0) << "thread " << id << " may leave the two processors";
+            all = all && CPU_EQUAL(&set, &two);
+        }
+        return all;
+    };
+    frame();
+    EXPECT_FALSE(onBoth()) << "the threads were not placed";
+    gl->Executor().SetThreadPlacement(false);
+    EXPECT_TRUE(onBoth());
+    frame();
+    EXPECT_TRUE(onBoth()) << "placed again while turned off";
+    sched_setaffinity(0, sizeof all, &all);
 }
 
 TEST(IsSoftwareRenderer, NamesMesasProcessorRenderers) {
