@@ -160,7 +160,7 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
         const float det = FacingOf(a, b, c);
         const bool kept = cullMode == CULL_CCW  ? det < 0.0f
                           : cullMode == CULL_CW ? det > 0.0f
-                                                  : true;
+                                                : true;
         if (!kept) {
             slopes[t] = -1.0f;
             continue;

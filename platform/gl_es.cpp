@@ -74,7 +74,7 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
         const float det = FacingOf(a, b, c);
         const bool kept = cullMode == CULL_CCW  ? det < 0.0f
                           : cullMode == CULL_CW ? det > 0.0f
-                                                  : true;
+                                                : true;
         if (!kept) continue;
         float slope = 0.0f;
         if (det != 0.0f) {

@@ -69,8 +69,9 @@ void GlExecutor::Impl::GatherOccluders(const FrameRecord& frame) {
         // Both triangles drawn (no culling), filled, and opaque: depth-tested,
         // with writes, and not blended.
         if (d.primitive != PrimitiveType::TriangleStrip || d.primitiveCount != 2 ||
-            frame.StateOf(d).fillMode != FILL_SOLID || frame.StateOf(d).cullMode != CULL_NONE || !gl::InRange(frame, d, 4) ||
-            epochOf[j] == kNone || unsafeBefore[j + 1] != unsafeBefore[j])
+            frame.StateOf(d).fillMode != FILL_SOLID || frame.StateOf(d).cullMode != CULL_NONE ||
+            !gl::InRange(frame, d, 4) || epochOf[j] == kNone ||
+            unsafeBefore[j + 1] != unsafeBefore[j])
             continue;
         const Matrix& w = frame.matrices[d.world];
         const Matrix& v = frame.matrices[d.view];

@@ -258,9 +258,9 @@ void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
     };
     for (uint32_t j = 0; j < n; ++j) {
         const DrawCall& d = frame.draws[j];
-        if (d.primitive == PrimitiveType::LineStrip || frame.StateOf(d).fillMode == FILL_WIREFRAME ||
-            d.primitiveCount > kOutlinedFaceTriangles ||
-            unsafeBefore[j + 1] != unsafeBefore[j])
+        if (d.primitive == PrimitiveType::LineStrip ||
+            frame.StateOf(d).fillMode == FILL_WIREFRAME ||
+            d.primitiveCount > kOutlinedFaceTriangles || unsafeBefore[j + 1] != unsafeBefore[j])
             continue;
         const bool strip = d.primitive == PrimitiveType::TriangleStrip;
         if (!InRange(frame, d, strip ? d.primitiveCount + 2 : d.primitiveCount * 3)) continue;

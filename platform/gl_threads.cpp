@@ -31,8 +31,7 @@ void GlExecutor::Impl::FindRendererThreads() {
     threadsLooked = true;
     rendererThreads.clear();
     CPU_ZERO(&allowedCpus);
-    if (sched_getaffinity(0, sizeof allowedCpus, &allowedCpus) != 0 ||
-        CPU_COUNT(&allowedCpus) < 2)
+    if (sched_getaffinity(0, sizeof allowedCpus, &allowedCpus) != 0 || CPU_COUNT(&allowedCpus) < 2)
         return;
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr) return;
@@ -44,8 +43,8 @@ void GlExecutor::Impl::FindRendererThreads() {
         std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", id);
         FILE* f = std::fopen(path, "r");
         if (f == nullptr) continue;
-        const bool named = std::fgets(name, sizeof name, f) != nullptr &&
-                           std::strncmp(name, "llvmpipe-", 9) == 0;
+        const bool named =
+            std::fgets(name, sizeof name, f) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0;
         std::fclose(f);
         if (named) rendererThreads.push_back(static_cast<pid_t>(id));
     }

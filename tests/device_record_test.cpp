@@ -149,15 +149,21 @@ TEST(DeviceRecord, ASettingAloneBetweenTwoDrawsReachesTheSecond) {
     };
     const Case cases[] = {
         {"fill", [](Device& d) { d.SetRenderState(RenderState::FillMode, FILL_WIREFRAME); },
-         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).fillMode == FILL_WIREFRAME; }},
+         [](const FrameRecord& f, const DrawCall& c) {
+             return f.StateOf(c).fillMode == FILL_WIREFRAME;
+         }},
         {"cull", [](Device& d) { d.SetRenderState(RenderState::CullMode, CULL_NONE); },
-         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).cullMode == CULL_NONE; }},
+         [](const FrameRecord& f, const DrawCall& c) {
+             return f.StateOf(c).cullMode == CULL_NONE;
+         }},
         {"depth", [](Device& d) { d.SetRenderState(RenderState::ZEnable, 0); },
          [](const FrameRecord& f, const DrawCall& c) { return !f.StateOf(c).zEnable; }},
         {"blend", [](Device& d) { d.SetRenderState(RenderState::AlphaBlendEnable, 1); },
          [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).alphaBlend; }},
         {"ambient", [](Device& d) { d.SetRenderState(RenderState::Ambient, 0xFF445566u); },
-         [](const FrameRecord& f, const DrawCall& c) { return f.StateOf(c).ambient == 0xFF445566u; }},
+         [](const FrameRecord& f, const DrawCall& c) {
+             return f.StateOf(c).ambient == 0xFF445566u;
+         }},
         {"material", [&other](Device& d) { d.SetMaterial(&other); },
          [](const FrameRecord& f, const DrawCall& c) {
              return f.StateOf(c).materialAmbient.r == 0.875f && f.StateOf(c).materialAlpha == 0.25f;
@@ -170,9 +176,7 @@ TEST(DeviceRecord, ASettingAloneBetweenTwoDrawsReachesTheSecond) {
          [](const FrameRecord& f, const DrawCall& c) { return f.ViewOf(c).m[3][1] == 6.0f; }},
         {"projection",
          [](Device& d) { d.SetTransform(TransformState::Projection, MatrixScaling(3, 1, 1)); },
-         [](const FrameRecord& f, const DrawCall& c) {
-             return f.ProjectionOf(c).m[0][0] == 3.0f;
-         }},
+         [](const FrameRecord& f, const DrawCall& c) { return f.ProjectionOf(c).m[0][0] == 3.0f; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

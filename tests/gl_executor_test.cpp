@@ -1331,7 +1331,8 @@ TEST(GlExecutorThreads, TheRenderersThreadsKeepToTheProcessorsTheGameMayUse) {
             std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
             FILE* f = std::fopen(path, "r");
             if (f == nullptr) continue;
-            if (std::fgets(name, sizeof name, f) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0)
+            if (std::fgets(name, sizeof name, f) != nullptr &&
+                std::strncmp(name, "llvmpipe-", 9) == 0)
                 ids.push_back(std::atoi(entry->d_name));
             std::fclose(f);
         }
