@@ -43,13 +43,9 @@ GLenum ModeOf(PrimitiveType type) {
 // order.
 bool SameBatch(const FrameRecord& frame, const DrawCall& a, const DrawCall& b,
                bool anyWorld = false) {
-    const DrawState &s = frame.StateOf(a), &t = frame.StateOf(b);
     return a.primitive == b.primitive && a.indexed == b.indexed && a.vertices == b.vertices &&
-           a.stride == b.stride && a.indices == b.indices && s.fillMode == t.fillMode &&
-           s.cullMode == t.cullMode && s.zEnable == t.zEnable && s.alphaBlend == t.alphaBlend &&
-           s.ambient == t.ambient && s.materialAmbient.r == t.materialAmbient.r &&
-           s.materialAmbient.g == t.materialAmbient.g &&
-           s.materialAmbient.b == t.materialAmbient.b && s.materialAlpha == t.materialAlpha &&
+           a.stride == b.stride && a.indices == b.indices &&
+           (a.state == b.state || frame.StateOf(a) == frame.StateOf(b)) &&
            (anyWorld || a.world == b.world) && a.view == b.view && a.projection == b.projection;
 }
 
