@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -95,6 +96,8 @@ struct Calls {
                           int) = nullptr;
     Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*flush)(Display*) = nullptr;
+    // For SDL's wait on the window's unmapping as it is destroyed.
+    int (*putBackEvent)(Display*, XEvent*) = nullptr;
 };
 
 // Xlib's handlers take no context of their own; there is one game window.
@@ -235,6 +238,7 @@ class SdlSystem : public System {
         captured_ = on;
     }
     void Close();
+    void ReleaseUnmapWait();
     void WatchX11Window();
     void UnwatchX11Window();
     void SetFullscreen(bool on);
@@ -272,6 +276,9 @@ class SdlSystem : public System {
     int stopWatch_[2] = {-1, -1};  // a pipe: written to stop the watch
     int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
     int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
+    // Pressed since the last frame read its input, by kKeys' order.
+    bool keysPressed_[std::size(kKeys)] = {};
+    bool buttonPressed_ = false;
 };
 
 bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
@@ -399,10 +406,12 @@ void SdlSystem::WatchX11Window() {
         reinterpret_cast<decltype(x11_.changeProperty)>(dlsym(xlib, "XChangeProperty"));
     x11_.sendEvent = reinterpret_cast<decltype(x11_.sendEvent)>(dlsym(xlib, "XSendEvent"));
     x11_.flush = reinterpret_cast<decltype(x11_.flush)>(dlsym(xlib, "XFlush"));
+    x11_.putBackEvent =
+        reinterpret_cast<decltype(x11_.putBackEvent)>(dlsym(xlib, "XPutBackEvent"));
     // SDL keeps the library loaded while its video runs.
     dlclose(xlib);
     if (x11_.setErrorHandler == nullptr || x11_.setIoErrorHandler == nullptr ||
-        x11_.sync == nullptr)
+        x11_.sync == nullptr || x11_.putBackEvent == nullptr)
         return;
     x11Display_ = info.info.x11.display;
     const char* name = std::getenv("DISPLAY");
@@ -452,6 +461,26 @@ void SdlSystem::LeaveAskedWholeScreen() {
     x11_.sendEvent(x11Display_, DefaultRootWindow(x11Display_), False,
                    SubstructureNotifyMask | SubstructureRedirectMask, &e);
     x11_.flush(x11Display_);
+}
+
+// SDL hides a shown window before it destroys it, and on X11 it then waits,
+// with no time limit, for the X server's word that the window is unmapped.
+// A window the server has destroyed sends that word never again (if SDL
+// already read it) or not at all, and SDL may still take it for mapped: it
+// asks for the window's attributes and reads them even when the request
+// fails. So the word is put at the head of Xlib's queue beforehand: the wait
+// finds it at once, whatever the server did and whichever of its events SDL
+// has read. When SDL does not hide the window, the word stays unread and is
+// dropped with the connection; the real one, if it comes, finds no window.
+void SdlSystem::ReleaseUnmapWait() {
+    if (!x11Watching_) return;
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.send_event = True;
+    unmapped.xunmap.display = x11Display_;
+    unmapped.xunmap.event = x11Window_;
+    unmapped.xunmap.window = x11Window_;
+    x11_.putBackEvent(x11Display_, &unmapped);
 }
 
 // After the window is destroyed: what that still sends about it is answered
@@ -528,6 +557,11 @@ bool SdlSystem::PeekEvent(Event* event) {
                  e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
                 (e.key.keysym.mod & KMOD_ALT) != 0 && e.key.repeat == 0)
                 SetFullscreen(!fullscreen_);
+            for (size_t i = 0; i < std::size(kKeys); ++i)
+                if (e.key.keysym.scancode == kKeys[i].scancode) keysPressed_[i] = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) buttonPressed_ = true;
             break;
         case SDL_QUIT:
             event->kind = Destroy();
@@ -560,10 +594,16 @@ bool SdlSystem::PeekEvent(Event* event) {
 FrameInput SdlSystem::ReadFrameInput() {
     FrameInput in;
     in.focus = window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    // What is held now, and what was pressed since the last frame though it
+    // is up again: a tap shorter than a frame is a frame's press.
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    for (const KeyBinding& k : kKeys)
-        if (keys[k.scancode] != 0) in.Hold(k.key);
-    if ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0) in.Hold(Key::LeftButton);
+    for (size_t i = 0; i < std::size(kKeys); ++i) {
+        if (keys[kKeys[i].scancode] != 0 || keysPressed_[i]) in.Hold(kKeys[i].key);
+        keysPressed_[i] = false;
+    }
+    if ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0 || buttonPressed_)
+        in.Hold(Key::LeftButton);
+    buttonPressed_ = false;
     in.mouseDx = cursorX_ - width_ / 2;
     in.mouseDy = cursorY_ - height_ / 2;
     return in;
@@ -575,7 +615,10 @@ void SdlSystem::Close() {
     executor_.reset();  // while its context is still current
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (window_ != nullptr) {
+        ReleaseUnmapWait();
+        SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
     UnwatchX11Window();
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

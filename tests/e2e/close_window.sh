@@ -7,7 +7,11 @@
 source "$(dirname "$0")/lib.bash"
 close_tool=$3
 #     status | what the game's own lines hold                        | how, given the window
+# The window destroyed by the server, three times over: SDL's wait for the
+# window's unmapping as it is destroyed once hung about every other time.
 rows=("0 | arena seed                                             | $close_tool"
+      "0 | arena seed                                             | xdotool windowclose"
+      "0 | arena seed                                             | xdotool windowclose"
       "0 | arena seed                                             | xdotool windowclose"
       "1 | the connection to the X display \":[0-9]*\" was lost | xdotool windowkill")
 for row in "${rows[@]}"; do
