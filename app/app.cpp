@@ -4,10 +4,13 @@
 
 #include "flow/run_frame.h"
 #include "flow/world_setup.h"
+#include "platform/ending_signals.h"
+#include "platform/last_words.h"
 #include "platform/output_file.h"
 #include "player/keyboard.h"
 #include "player/mouse.h"
 #include "record/dump.h"
+#include "record/recording.h"
 #include "render/init_devices.h"
 
 namespace {
@@ -71,32 +74,93 @@ bool FramePass(World& world, FrameLoop& loop) {
     return !loop.quit;
 }
 
+namespace {
+
+// What must be finished when the game ends at once (its display lost).
+// Before the game has started, nothing is put in place: a game that could not
+// start leaves every file as it was.
+struct Outputs {
+    platform::OutputFile* dump = nullptr;
+    Recorder* recorder = nullptr;
+    bool started = false;
+};
+
+void FinishOutputs(void* context) {
+    const Outputs& outputs = *static_cast<const Outputs*>(context);
+    if (!outputs.started) {
+        if (outputs.dump != nullptr) outputs.dump->Discard();
+        return;
+    }
+    if (outputs.recorder != nullptr) outputs.recorder->Finish();
+    std::string error;
+    if (outputs.dump != nullptr && !outputs.dump->Commit(&error))
+        std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+}
+
+}  // namespace
+
 int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
     platform::OutputFile dump;
     std::string error;
-    if (!extras.dumpFile.empty() && !dump.Open(extras.dumpFile, &error)) {
+    const bool dumping = !extras.dumpFile.empty();
+    if (dumping && !dump.Open(extras.dumpFile, &error)) {
         std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
         return 1;
     }
+    Outputs outputs{dumping ? &dump : nullptr, extras.recorder};
+    platform::SetLastWords(FinishOutputs, &outputs);
+    struct Unset {
+        ~Unset() { platform::SetLastWords(nullptr, nullptr); }
+    } unset;
     World world(&system);
     if (!StartGame(world, seed)) return 1;
+    {
+        const platform::OutputsGuard starting;
+        if (extras.recorder != nullptr && !extras.recorder->Open(extras.recordFile, seed, &error)) {
+            std::fprintf(stderr, "velmarond: %s\n", error.c_str());
+            return 1;
+        }
+        outputs.started = true;
+    }
     // So that any game can be made again with --seed.
     std::fprintf(stderr, "velmarond: arena seed %u\n", seed);
     FrameLoop loop;
+    bool dumpFailed = false;
     for (;;) {
         if (extras.finished && extras.finished()) break;
+        if (platform::EndingSignal() != 0) break;
         const int32_t before = world.game.frameCount;
         const bool more = FramePass(world, loop);
         if (world.game.frameCount != before) {
-            if (!extras.dumpFile.empty())
+            if (dumping) {
+                const platform::OutputsGuard writing;
                 dump.Write(FrameJson(world.game, world.devices.device->LastFrame()));
+            }
+            if (dumping && !dumpFailed && !dump.Failure().empty()) {
+                dumpFailed = true;
+                std::fprintf(stderr, "velmarond: cannot write %s\n", dump.Failure().c_str());
+            }
             world.game.soundStarts.clear();
         }
         if (!more) break;
     }
-    if (!extras.dumpFile.empty() && !dump.Commit(&error)) {
-        std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
-        return 1;
+    int status = 0;
+    {
+        // Finished whole even if the display is lost meanwhile: the watch
+        // that finds it lost waits for this, and then has nothing left to do.
+        const platform::OutputsGuard finishing;
+        platform::SetLastWords(nullptr, nullptr);
+        if (extras.recorder != nullptr) {
+            const bool wasFailed = !extras.recorder->Failed().empty();
+            extras.recorder->Finish();
+            if (!wasFailed && !extras.recorder->Failed().empty())
+                std::fprintf(stderr, "velmarond: %s\n", extras.recorder->Failed().c_str());
+            if (!extras.recorder->Failed().empty()) status = 1;
+        }
+        if (dumping && !dump.Commit(&error)) {
+            if (!dumpFailed) std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+            status = 1;
+        }
     }
-    return 0;
+    return status;
 }

@@ -25,12 +25,20 @@ bool FramePass(World& world, FrameLoop& loop);
 // device, the graphics runtime, then the sounds and the sound device.
 void ReleaseAll(World& world);
 
+class Recorder;
+
 // What a run of the real game does besides the game itself.
 struct RunExtras {
     std::string dumpFile;            // the state after every frame, as the harness dumps it
     std::function<bool()> finished;  // no frame more once it says so (a replay at its end)
+    // The recorder that the system records into, opened on `recordFile` only
+    // once the game has started: a game that cannot start touches no file.
+    Recorder* recorder = nullptr;
+    std::string recordFile;
 };
 
 // The whole program on `system`, its arena made from `seed`: 0 after a
-// normal end, 1 when start-up failed or an output could not be written.
+// normal end (the window closed, Escape, the replay's end, or a signal that
+// asks the game to end), 1 when start-up failed or an output could not be
+// written. A failed write is told on standard error as it happens.
 int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras = {});

@@ -4,9 +4,12 @@
 
 #include "app/app.h"
 #include "app/options.h"
+#include "platform/ending_signals.h"
 #include "record/recording.h"
 
 int main(int argc, char** argv) {
+    // Before SDL, which would otherwise take SIGINT and SIGTERM for itself.
+    platform::CatchEndingSignals();
     GameOptions options;
     std::string error;
     auto refuse = [&](const std::string& what) {
@@ -36,6 +39,13 @@ int main(int argc, char** argv) {
         options.seed = recording.seed;
     }
 
+    // The recording is touched only once the game has started; whether it
+    // can be written is known before any window opens.
+    if (!options.recordFile.empty() && !Recorder::CanWrite(options.recordFile, &error)) {
+        std::fprintf(stderr, "velmarond: %s\n", error.c_str());
+        return 1;
+    }
+
     // The system, with a replay in place of the player and a recorder over it.
     const auto sdl = platform::CreateSdlSystem(options.window);
     platform::System* system = sdl.get();
@@ -48,22 +58,20 @@ int main(int argc, char** argv) {
         options.seed ? *options.seed : static_cast<uint32_t>(system->CalendarTime());
     Recorder recorder;
     std::unique_ptr<RecordingSystem> recording_system;
+    RunExtras extras;
     if (!options.recordFile.empty()) {
-        if (!recorder.Open(options.recordFile, seed, &error)) {
-            std::fprintf(stderr, "velmarond: %s\n", error.c_str());
-            return 1;
-        }
         recording_system = std::make_unique<RecordingSystem>(*system, recorder);
         system = recording_system.get();
+        extras.recorder = &recorder;
+        extras.recordFile = options.recordFile;
     }
-
-    RunExtras extras;
     extras.dumpFile = options.dumpFile;
     if (replay) extras.finished = [&] { return replay->Finished(); };
     int status = RunGame(*system, seed, extras);
-    if (!recorder.Failed().empty()) {
-        std::fprintf(stderr, "velmarond: %s\n", recorder.Failed().c_str());
-        status = status == 0 ? 1 : status;
+    if (const int signal = platform::EndingSignal(); signal != 0) {
+        // Ended as asked, everything written; the status tells the caller how.
+        std::fprintf(stderr, "velmarond: ended by %s\n", platform::EndingSignalName(signal));
+        if (status == 0) status = 128 + signal;
     }
     return status;
 }

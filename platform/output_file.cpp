@@ -58,6 +58,9 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists && ::lstat(path.c_str(), &lst) == 0) return refuse("a symbolic link to nothing");
     if (exists && S_ISDIR(st.st_mode)) return refuse("is a folder");
+    // A file the user may not write is not replaced either, though its
+    // folder would let the new one take its place.
+    if (exists && ::access(path.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
     if (exists && !S_ISREG(st.st_mode)) {
         // A device, a pipe or a terminal: written where it stands.
         file_ = std::fopen(path.c_str(), "wb");

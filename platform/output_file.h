@@ -22,7 +22,8 @@ class OutputFile {
     ~OutputFile();
 
     // Prepares to write `path`. False with *error ("PATH: what is wrong") when
-    // it cannot be: an empty name, a folder, a folder that is missing or not ours to write.
+    // it cannot be: an empty name, a folder, a folder that is missing or not
+    // ours to write, a file that is not ours to write (it is never replaced).
     bool Open(const std::string& path, std::string* error);
     // Appends bytes; the first failure is kept and reported by Commit.
     void Write(const void* data, size_t size);
@@ -35,13 +36,16 @@ class OutputFile {
     void Flush();
     // Writes out, closes, and puts the file in place. False with *error.
     bool Commit(std::string* error);
+    // Gives the file up: the temporary file is removed, the target left as it was.
+    void Discard();
 
     const std::string& Path() const { return path_; }
+    // The first failure so far ("PATH: what is wrong"), empty while all is well.
+    const std::string& Failure() const { return failure_; }
     bool InPlace() const { return inPlace_; }
 
   private:
     void Fail(const std::string& what);
-    void Discard();
 
     std::string path_;    // what the user named
     std::string target_;  // where it goes (symbolic links followed)

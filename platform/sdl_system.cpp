@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/gl_executor.h"
+#include "platform/last_words.h"
 #include "platform/pacing.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -123,7 +124,8 @@ int OnError(Display* display, XErrorEvent* error) {
 }
 
 // The connection itself is lost (the X server ended, or a client killed the
-// game's connection): nothing can be released through it, so one line and out.
+// game's connection): nothing can be released through it, so one line, the
+// outputs finished, and out.
 [[noreturn]] void ConnectionLost() {
     static std::atomic_flag said = ATOMIC_FLAG_INIT;
     if (!said.test_and_set()) {
@@ -133,6 +135,8 @@ int OnError(Display* display, XErrorEvent* error) {
                                     displayName);
         if (n > 0) (void)!write(2, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
     }
+    // The recording and the dump are finished and put in place first.
+    SayLastWords();
     _exit(1);
 }
 

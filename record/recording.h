@@ -16,6 +16,10 @@
 // Writes the frames' input as they are played. The line of the run in
 // progress is written again in place after every frame, so that the file is
 // a whole, valid recording of every frame it holds even if the game is killed.
+// A write that fails (a full disk) cuts the file back to its last whole line:
+// it stays a recording of the game's first frames, and nothing more is
+// written. Where the target cannot seek (a pipe), each run's line is written
+// once the run has ended, and the last one by Finish.
 class Recorder {
   public:
     Recorder() = default;
@@ -23,22 +27,31 @@ class Recorder {
     Recorder& operator=(const Recorder&) = delete;
     ~Recorder();
 
+    // Whether `path` could be recorded to, without touching it: a file the
+    // user may write, or a new one in a folder the user may write. False with
+    // *error, one line.
+    static bool CanWrite(const std::string& path, std::string* error);
     // Creates (or empties) `path` and writes the seed. False with *error.
     bool Open(const std::string& path, uint32_t seed, std::string* error);
     // The next frame's input. After a failed write nothing more is written,
     // and Failed() says why.
     void Add(const FrameInput& input);
+    // Writes what is still held back (a pipe's last run). Called again, or
+    // on a file, it does nothing.
+    void Finish();
     // Empty while every write has succeeded, else one line.
     const std::string& Failed() const { return failure_; }
     int32_t Frames() const { return frames_; }
 
   private:
-    void WriteRun();
+    void WriteRun(int32_t last);  // the run in progress, up to frame `last`
+    void Fail(int error);
 
     int fd_ = -1;
+    bool seekable_ = true;
     std::string path_;
     uint64_t runStart_ = 0;  // where the line of the run in progress begins
-    uint64_t lineSize_ = 0;  // and how long it was when last written
+    std::string written_;    // that line as it was last written whole
     int32_t runFirst_ = 0, frames_ = 0;
     FrameInput run_;
     std::string failure_;
@@ -72,15 +85,12 @@ class ForwardingSystem : public platform::System {
 };
 
 // Records every frame's input as the system under it gives it.
+// A write that fails is told on standard error as it happens, once.
 class RecordingSystem : public ForwardingSystem {
   public:
     RecordingSystem(platform::System& inner, Recorder& recorder)
         : ForwardingSystem(inner), recorder_(recorder) {}
-    FrameInput ReadFrameInput() override {
-        const FrameInput input = inner_.ReadFrameInput();
-        recorder_.Add(input);
-        return input;
-    }
+    FrameInput ReadFrameInput() override;
 
   private:
     Recorder& recorder_;
