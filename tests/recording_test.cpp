@@ -3,7 +3,11 @@
 #include "record/recording.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <vector>
 
 #include "support/run_sim.h"
@@ -19,7 +23,111 @@ FrameInput Input(std::initializer_list<Key> keys, int dx = 0, int dy = 0, bool f
     return in;
 }
 
+// Runs of one frame and of many, lines that grow as their run does (9 to 10,
+// 99 to 100 frames), every key, motion and focus.
+std::vector<FrameInput> SomeGame() {
+    std::vector<FrameInput> frames;
+    for (int i = 0; i < 3; ++i) frames.push_back(Input({}, 0, 0, false));
+    for (int i = 0; i < 12; ++i) frames.push_back(Input({}));
+    frames.push_back(Input({Key::Up}, 17, -3));
+    for (int i = 0; i < 104; ++i) frames.push_back(Input({Key::Up, Key::A}));
+    frames.push_back(Input({Key::Left, Key::Right, Key::Up, Key::Down, Key::A, Key::D, Key::S,
+                            Key::W, Key::Escape, Key::LeftButton},
+                           -60, 60, false));
+    for (int i = 0; i < 10; ++i) frames.push_back(Input({Key::LeftButton}, 40, 12));
+    frames.push_back(Input({}));
+    return frames;
+}
+
+// The file holds a recording of the game's first frames, and nothing else.
+void ExpectPrefix(const std::string& text, const std::vector<FrameInput>& frames,
+                  int32_t* held) {
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(text, &script, &error)) << error << "\n" << text;
+    ASSERT_EQ(script.seed, 7u) << text;
+    ASSERT_LE(script.lastFrame, static_cast<int32_t>(frames.size()));
+    for (int32_t f = 1; f <= script.lastFrame; ++f)
+        ASSERT_EQ(InputForFrame(script, f).input, frames[static_cast<size_t>(f - 1)])
+            << "frame " << f << " of\n"
+            << text;
+    *held = script.lastFrame;
+}
+
 }  // namespace
+
+TEST(Recorder, AFullDiskLeavesARecordingOfTheFirstFrames) {
+    // The file may grow to `limit` bytes, as on a disk that fills up there;
+    // every limit cuts the writes at another byte of another line.
+    const std::vector<FrameInput> frames = SomeGame();
+    TempDir dir;
+    const std::string whole = (dir / "whole.rec").string();
+    {
+        Recorder recorder;
+        std::string error;
+        ASSERT_TRUE(recorder.Open(whole, 7, &error)) << error;
+        for (const FrameInput& in : frames) recorder.Add(in);
+        ASSERT_EQ(recorder.Failed(), "");
+    }
+    const size_t size = Slurp(whole).size();
+    const std::string path = (dir / "game.rec").string();
+    for (size_t limit = 60; limit < size; ++limit) {
+        SCOPED_TRACE("the file cut at " + std::to_string(limit) + " bytes");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // 0: every frame written; 1: a write failed and says so; 2: the
+            // header could not be written; 3: a failure went untold.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit cap{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &cap);
+            Recorder recorder;
+            std::string error;
+            if (!recorder.Open(path, 7, &error))
+                _exit(error.find("too large") != std::string::npos ? 2 : 3);
+            for (const FrameInput& in : frames) recorder.Add(in);
+            if (recorder.Failed().empty()) _exit(0);
+            _exit(recorder.Failed().find("cannot write the recording") == 0 ? 1 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int outcome = WEXITSTATUS(status);
+        const std::string text = Slurp(path);
+        if (outcome == 2) {
+            EXPECT_EQ(text, "") << "half a header";
+            continue;
+        }
+        ASSERT_EQ(outcome, 1) << "the file could not grow, yet nothing failed";
+        int32_t held = 0;
+        ExpectPrefix(text, frames, &held);
+        EXPECT_LT(held, static_cast<int32_t>(frames.size()));
+        EXPECT_EQ(text.back(), '\n');
+    }
+}
+
+TEST(Recorder, IntoAPipeEachRunIsWrittenOnceItEnds) {
+    const std::vector<FrameInput> frames = SomeGame();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    {
+        Recorder recorder;
+        std::string error;
+        ASSERT_TRUE(recorder.Open("/proc/self/fd/" + std::to_string(ends[1]), 7, &error)) << error;
+        for (const FrameInput& in : frames) recorder.Add(in);
+        recorder.Finish();
+        EXPECT_EQ(recorder.Failed(), "");
+    }
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int32_t held = 0;
+    ExpectPrefix(text, frames, &held);
+    EXPECT_EQ(held, static_cast<int32_t>(frames.size()));
+}
 
 TEST(Recorder, TheFileReadsBackAfterEveryFrame) {
     // Runs of one and of many frames, idle frames, every key, motion, focus.
