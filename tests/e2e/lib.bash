@@ -31,26 +31,32 @@ report_failure() {
   fi
 }
 
-# Starts Xvfb with a screen of $1 (default 1024x768) on a free display number.
-# It never resets: by default Xvfb resets when its last client leaves, and an
-# xdotool started just as the game quits (a key released after Escape) then
-# finds no display to connect to.
+# Starts Xvfb with a screen of $1 (default 1024x768) on a display number it
+# chooses itself (-displayfd), so that scripts run side by side, from two
+# build trees at once, never share a display; it writes the number once it
+# takes connections. It never resets: by default Xvfb resets when its last
+# client leaves, and an xdotool started just as the game quits (a key released
+# after Escape) then finds no display to connect to.
 start_xvfb() {
-  local size=${1:-1024x768} n log=/dev/null
+  local size=${1:-1024x768} log=/dev/null number n=""
   [ -n "${out:-}" ] && log="$out/xvfb.log"  # shown when the script fails
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >>"$log" 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 1 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.05
-      done
-      kill "$XVFB_PID" 2>/dev/null || true
-      wait "$XVFB_PID" 2>/dev/null || true
-    fi
+  number=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number" >>"$log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 400); do
+    n=$(head -n 1 "$number")
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
+  rm -f "$number"
+  if [ -n "$n" ]; then
+    export DISPLAY=":$n"
+    xdpyinfo >/dev/null 2>&1 && return 0
+  fi
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
   echo "could not start Xvfb" >&2
   return 1
 }
