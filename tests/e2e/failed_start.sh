@@ -41,13 +41,13 @@ for row in "${rows[@]}"; do
   # Each row starts from the same files, whatever the one before did.
   cp -p "$dir/keep.orig" "$dir/keep.txt"; cp -p "$dir/ro.orig" "$dir/ro"
   rm -f "$dir/keep.txt.new"
-  before=$(ls -la --time-style=+ "$dir" | md5sum)
+  before=$(ls -lA --time-style=+ "$dir" | md5sum)
   (cd "$dir" && env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "${runner[@]}" "${command[@]}") \
     >/dev/null 2>"$err"
   rc=$?
   [ "$display" = xvfb ] && stop_display
   lines=$(wc -l <"$err")
-  after=$(ls -la --time-style=+ "$dir" | md5sum)
+  after=$(ls -lA --time-style=+ "$dir" | md5sum)
   if [ "$rc" = 1 ] && [ "$lines" = 1 ] && cmp -s "$dir/keep.txt" "$dir/keep.orig" &&
      cmp -s "$dir/ro" "$dir/ro.orig" && [ "$before" = "$after" ]; then
     echo "ok: $who: ${command[*]##*/}: $(cat "$err")"
