@@ -1,6 +1,7 @@
 // The page in headless Chromium: the same frames as the native harness byte
-// for byte, the same picture within a small share of pixels, and the game
-// played with a real keyboard and mouse.
+// for byte, for a script and for a recording with its own seed, the same
+// picture within a small share of pixels, and the game played with a real
+// keyboard and mouse.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
@@ -72,6 +73,64 @@ describe("the page runs the harness's frames", () => {
         assert.equal(dump[i], expected[i], `frame ${i + 1} differs`);
     });
   }
+});
+
+// A recording as the desktop game writes one: the seed first, then a run of
+// frames a line, ended by Escape. The page plays it with its own seed and no
+// frame limit, as the harness plays it with --input alone.
+function recording(seed) {
+  return "# velmarond recording: replay with velmarond --replay FILE, " +
+    "or velmarond-sim --input FILE\n" +
+    `seed ${seed}\n1-305 mouse=0,0\n306-331 up\n332 up mouse=40,0\n333-343 up a\n` +
+    "344 up lbutton\n345 escape\n";
+}
+
+describe("the page plays a recording with its own seed", () => {
+  // The harness's dump of the recording with `seed`.
+  const native = (seed) => {
+    const out = path.join(tmp, `recording-${seed}.jsonl`);
+    sim(["--input", writeScript(`recording-${seed}.txt`, recording(seed)), "--dump", out]);
+    return lines(out);
+  };
+  for (const [seed, other] of [[0, 4294967295], [4294967295, 0]]) {
+    test(`seed ${seed}: the console dump equals velmarond-sim --input byte for byte`, async () => {
+      const expected = native(seed);
+      assert.ok(expected.length >= 340, `the harness plays it: ${expected.length} frames`);
+      // The seed makes the game: another one ends elsewhere.
+      assert.notEqual(expected.at(-1), native(other).at(-1));
+
+      const { page, dump, other: log } = await open(browser, served.base,
+                                                    { script: recording(seed), dump: "1" });
+      await waitEnded(page);
+      assert.equal(await page.$eval("#seed", (e) => e.textContent), `arena seed ${seed}`,
+                   log.join("\n"));
+      assert.match(await page.$eval("#over", (e) => e.textContent), /^Game over after 345 frames/);
+      await page.close();
+      assert.equal(dump.length, expected.length, log.join("\n"));
+      for (let i = 0; i < expected.length; ++i)
+        assert.equal(dump[i], expected[i], `frame ${i + 1} differs`);
+    });
+  }
+
+  test("a seed past 4294967295 is refused, in the script and in the query", async () => {
+    const cases = [
+      [{ script: "seed 4294967296\n1 up\n" },
+       "The game cannot start: the script: input:1: bad seed line"],
+      [{ script: "seed 18446744073709551615\n1 up\n" },
+       "The game cannot start: the script: input:1: bad seed line"],
+      [{ seed: "4294967296" }, "The game cannot start: a bad parameter: --seed 4294967296"],
+      [{ seed: "4294967295", script: "seed 0\n1 up\n" },
+       "The game cannot start: seed 4294967295 disagrees with the script's seed 0"],
+    ];
+    for (const [query, line] of cases) {
+      const { page, dump } = await open(browser, served.base, { ...query, dump: "1" });
+      await waitEnded(page, 30000);
+      const over = await page.$eval("#over", (e) => e.textContent);
+      await page.close();
+      assert.ok(over.startsWith(line), `${JSON.stringify(query)}: ${over}`);
+      assert.equal(dump.length, 0, "no frame runs");
+    }
+  });
 });
 
 test("the canvas shows the harness's picture of the same frame", async () => {
