@@ -8,6 +8,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -97,7 +98,7 @@ class BrowserSystem final : public WebSystem {
     // What the page's events change.
     void OnKey(const EmscriptenKeyboardEvent* e, bool down, bool* ours);
     void OnButton(int button, bool down);
-    void OnMotion(long dx, long dy);
+    void OnMotion(int64_t dx, int64_t dy);
     void OnFocus();
 
   private:
@@ -242,14 +243,16 @@ void BrowserSystem::OnButton(int button, bool down) {
     }
 }
 
-void BrowserSystem::OnMotion(long dx, long dy) {
+void BrowserSystem::OnMotion(int64_t dx, int64_t dy) {
     // Only the locked mouse is the game's; the cursor stops at the picture's
-    // edges like a real one.
+    // edges like a real one, however far the event says it went: html5's
+    // long is 32 bits here, and the sum is taken in 64 so that a move near
+    // its limit cannot overflow an int.
     EmscriptenPointerlockChangeEvent lock;
     if (emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS || !lock.isActive)
         return;
-    cursorX_ = std::clamp(cursorX_ + static_cast<int>(dx), 0, width_ - 1);
-    cursorY_ = std::clamp(cursorY_ + static_cast<int>(dy), 0, height_ - 1);
+    cursorX_ = static_cast<int>(std::clamp<int64_t>(cursorX_ + dx, 0, width_ - 1));
+    cursorY_ = static_cast<int>(std::clamp<int64_t>(cursorY_ + dy, 0, height_ - 1));
 }
 
 void BrowserSystem::OnFocus() {

@@ -224,6 +224,16 @@ test("a player's keys, mouse and Escape reach the game", async () => {
   await frameAfter(5);
   assert.notEqual(state().player.yaw, walked.yaw, "the mouse turns");
 
+  // However far one event says the mouse went, the cursor stops at the
+  // picture's right edge and the game turns right, by its most in a frame.
+  const turned = state().player.yaw;
+  await page.evaluate(() => document.dispatchEvent(
+    new MouseEvent("mousemove", { movementX: 2147483647, movementY: 0 })));
+  await frameAfter(3);
+  const far = state().player.yaw - turned;
+  assert.ok(Math.abs(far + 1 / 3) < 1e-3,
+            `an enormous move right turns right by a third of a radian: ${far}`);
+
   await page.keyboard.press("Escape");
   await waitEnded(page, 10000);
   const line = await page.$eval("#over", (e) => e.textContent);
