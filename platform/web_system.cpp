@@ -8,10 +8,10 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <optional>
 
@@ -70,7 +70,11 @@ class BrowserSystem final : public WebSystem {
     }
     // The animation frames pace the game (app/web_main.cpp): a frame never waits.
     void WaitFrameEnd(uint32_t, uint32_t) override {}
-    int64_t CalendarTime() override { return static_cast<int64_t>(std::time(nullptr)); }
+    // The seconds since 1970 from the browser's clock: Emscripten's time_t is
+    // a 32-bit long, which runs out in 2038.
+    int64_t CalendarTime() override {
+        return static_cast<int64_t>(std::floor(emscripten_date_now() / 1000.0));
+    }
     void DebugOutput(const char* text) override { std::fputs(text, stderr); }
     std::unique_ptr<GraphicsSystem> CreateGraphics() override {
         if (!canvas_) return nullptr;

@@ -133,6 +133,20 @@ describe("the page plays a recording with its own seed", () => {
   });
 });
 
+// Without a seed, the page's is the clock's seconds as an unsigned 32-bit number,
+// in 2038 and after as before.
+test("without a seed the page takes the clock's seconds, past 2038 too", async () => {
+  for (const [seconds, seed] of [[3000000000, 3000000000], [2 ** 32 + 1234, 1234]]) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seconds * 1000 + 500);
+    await page.goto(served.base + "?frames=1");
+    await waitEnded(page, 30000);
+    const shown = await page.$eval("#seed", (e) => e.textContent);
+    await page.close();
+    assert.equal(shown, `arena seed ${seed}`, `at ${seconds} s`);
+  }
+});
+
 test("the canvas shows the harness's picture of the same frame", async () => {
   const seed = 4242, frame = 330;  // the terrain, walls and the welcome line
   const script = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
