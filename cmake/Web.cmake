@@ -61,3 +61,11 @@ target_link_options(velmarond-sim-node PRIVATE
   -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2
   # Node's own fetch cannot read a file path: the module is read and compiled at once.
   -sWASM_ASYNC_COMPILATION=0)
+
+# The input script's cases with WebAssembly's widths (a 32-bit long and
+# size_t), run under Node by tests/web/widths.test.mjs: built with the page.
+add_executable(velmarond-script-widths tests/web/input_script_widths.cpp)
+target_link_libraries(velmarond-script-widths PRIVATE velmarond_game)
+set_target_properties(velmarond-script-widths PROPERTIES SUFFIX ".js")
+target_link_options(velmarond-script-widths PRIVATE
+  -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)

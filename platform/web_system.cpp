@@ -8,9 +8,10 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <optional>
 
@@ -69,7 +70,11 @@ class BrowserSystem final : public WebSystem {
     }
     // The animation frames pace the game (app/web_main.cpp): a frame never waits.
     void WaitFrameEnd(uint32_t, uint32_t) override {}
-    int64_t CalendarTime() override { return static_cast<int64_t>(std::time(nullptr)); }
+    // The seconds since 1970 from the browser's clock: Emscripten's time_t is
+    // a 32-bit long, which runs out in 2038.
+    int64_t CalendarTime() override {
+        return static_cast<int64_t>(std::floor(emscripten_date_now() / 1000.0));
+    }
     void DebugOutput(const char* text) override { std::fputs(text, stderr); }
     std::unique_ptr<GraphicsSystem> CreateGraphics() override {
         if (!canvas_) return nullptr;
@@ -97,7 +102,7 @@ class BrowserSystem final : public WebSystem {
     // What the page's events change.
     void OnKey(const EmscriptenKeyboardEvent* e, bool down, bool* ours);
     void OnButton(int button, bool down);
-    void OnMotion(long dx, long dy);
+    void OnMotion(int64_t dx, int64_t dy);
     void OnFocus();
 
   private:
@@ -242,14 +247,16 @@ void BrowserSystem::OnButton(int button, bool down) {
     }
 }
 
-void BrowserSystem::OnMotion(long dx, long dy) {
+void BrowserSystem::OnMotion(int64_t dx, int64_t dy) {
     // Only the locked mouse is the game's; the cursor stops at the picture's
-    // edges like a real one.
+    // edges like a real one, however far the event says it went: html5's
+    // long is 32 bits here, and the sum is taken in 64 so that a move near
+    // its limit cannot overflow an int.
     EmscriptenPointerlockChangeEvent lock;
     if (emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS || !lock.isActive)
         return;
-    cursorX_ = std::clamp(cursorX_ + static_cast<int>(dx), 0, width_ - 1);
-    cursorY_ = std::clamp(cursorY_ + static_cast<int>(dy), 0, height_ - 1);
+    cursorX_ = static_cast<int>(std::clamp<int64_t>(cursorX_ + dx, 0, width_ - 1));
+    cursorY_ = static_cast<int>(std::clamp<int64_t>(cursorY_ + dy, 0, height_ - 1));
 }
 
 void BrowserSystem::OnFocus() {

@@ -31,16 +31,18 @@ constexpr KeyName kKeys[] = {
 struct InputRule {
     int32_t first = 0, last = 0;
     uint16_t held = 0;
-    std::optional<std::pair<int, int>> mouse;
+    std::optional<std::pair<int32_t, int32_t>> mouse;
     bool noFocus = false;
     std::optional<std::pair<float, float>> place;
 };
 
-bool ParseInt(const std::string& s, long min, long max, int64_t* out) {
+// The limits are 64-bit in every build: a long is 32 bits in WebAssembly,
+// where UINT32_MAX would not fit one.
+bool ParseInt(const std::string& s, int64_t min, int64_t max, int64_t* out) {
     if (s.empty()) return false;
     errno = 0;
     char* end = nullptr;
-    const long long v = std::strtoll(s.c_str(), &end, 10);
+    const long long v = std::strtoll(s.c_str(), &end, 10);  // 64 bits or more everywhere
     if (errno != 0 || *end != '\0' || v < min || v > max) return false;
     *out = v;
     return true;
@@ -201,7 +203,7 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
                 if (!SplitPair(token.substr(6), &a, &b) || !ParseInt(a, -100000, 100000, &dx) ||
                     !ParseInt(b, -100000, 100000, &dy))
                     return fail("bad mouse move '" + Shown(token) + "'");
-                rule.mouse = {static_cast<int>(dx), static_cast<int>(dy)};
+                rule.mouse = {static_cast<int32_t>(dx), static_cast<int32_t>(dy)};
             } else if (token.rfind("place=", 0) == 0) {
                 float x = 0, z = 0;
                 if (!SplitPair(token.substr(6), &a, &b) || !ParseFloat(a, &x) || !ParseFloat(b, &z))

@@ -1,6 +1,7 @@
 // The page in headless Chromium: the same frames as the native harness byte
-// for byte, the same picture within a small share of pixels, and the game
-// played with a real keyboard and mouse.
+// for byte, for a script and for a recording with its own seed, the same
+// picture within a small share of pixels, and the game played with a real
+// keyboard and mouse.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
@@ -71,6 +72,78 @@ describe("the page runs the harness's frames", () => {
       for (let i = 0; i < expected.length; ++i)
         assert.equal(dump[i], expected[i], `frame ${i + 1} differs`);
     });
+  }
+});
+
+// A recording as the desktop game writes one: the seed first, then a run of
+// frames a line, ended by Escape. The page plays it with its own seed and no
+// frame limit, as the harness plays it with --input alone.
+function recording(seed) {
+  return "# velmarond recording: replay with velmarond --replay FILE, " +
+    "or velmarond-sim --input FILE\n" +
+    `seed ${seed}\n1-305 mouse=0,0\n306-331 up\n332 up mouse=40,0\n333-343 up a\n` +
+    "344 up lbutton\n345 escape\n";
+}
+
+describe("the page plays a recording with its own seed", () => {
+  // The harness's dump of the recording with `seed`.
+  const native = (seed) => {
+    const out = path.join(tmp, `recording-${seed}.jsonl`);
+    sim(["--input", writeScript(`recording-${seed}.txt`, recording(seed)), "--dump", out]);
+    return lines(out);
+  };
+  for (const [seed, other] of [[0, 4294967295], [4294967295, 0]]) {
+    test(`seed ${seed}: the console dump equals velmarond-sim --input byte for byte`, async () => {
+      const expected = native(seed);
+      assert.ok(expected.length >= 340, `the harness plays it: ${expected.length} frames`);
+      // The seed makes the game: another one ends elsewhere.
+      assert.notEqual(expected.at(-1), native(other).at(-1));
+
+      const { page, dump, other: log } = await open(browser, served.base,
+                                                    { script: recording(seed), dump: "1" });
+      await waitEnded(page);
+      assert.equal(await page.$eval("#seed", (e) => e.textContent), `arena seed ${seed}`,
+                   log.join("\n"));
+      assert.match(await page.$eval("#over", (e) => e.textContent), /^Game over after 345 frames/);
+      await page.close();
+      assert.equal(dump.length, expected.length, log.join("\n"));
+      for (let i = 0; i < expected.length; ++i)
+        assert.equal(dump[i], expected[i], `frame ${i + 1} differs`);
+    });
+  }
+
+  test("a seed past 4294967295 is refused, in the script and in the query", async () => {
+    const cases = [
+      [{ script: "seed 4294967296\n1 up\n" },
+       "The game cannot start: the script: input:1: bad seed line"],
+      [{ script: "seed 18446744073709551615\n1 up\n" },
+       "The game cannot start: the script: input:1: bad seed line"],
+      [{ seed: "4294967296" }, "The game cannot start: a bad parameter: --seed 4294967296"],
+      [{ seed: "4294967295", script: "seed 0\n1 up\n" },
+       "The game cannot start: seed 4294967295 disagrees with the script's seed 0"],
+    ];
+    for (const [query, line] of cases) {
+      const { page, dump } = await open(browser, served.base, { ...query, dump: "1" });
+      await waitEnded(page, 30000);
+      const over = await page.$eval("#over", (e) => e.textContent);
+      await page.close();
+      assert.ok(over.startsWith(line), `${JSON.stringify(query)}: ${over}`);
+      assert.equal(dump.length, 0, "no frame runs");
+    }
+  });
+});
+
+// Without a seed, the page's is the clock's seconds as an unsigned 32-bit number,
+// in 2038 and after as before.
+test("without a seed the page takes the clock's seconds, past 2038 too", async () => {
+  for (const [seconds, seed] of [[3000000000, 3000000000], [2 ** 32 + 1234, 1234]]) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seconds * 1000 + 500);
+    await page.goto(served.base + "?frames=1");
+    await waitEnded(page, 30000);
+    const shown = await page.$eval("#seed", (e) => e.textContent);
+    await page.close();
+    assert.equal(shown, `arena seed ${seed}`, `at ${seconds} s`);
   }
 });
 
@@ -164,6 +237,16 @@ test("a player's keys, mouse and Escape reach the game", async () => {
   for (let i = 1; i <= 10; ++i) await page.mouse.move(500 + i * 20, 400);
   await frameAfter(5);
   assert.notEqual(state().player.yaw, walked.yaw, "the mouse turns");
+
+  // However far one event says the mouse went, the cursor stops at the
+  // picture's right edge and the game turns right, by its most in a frame.
+  const turned = state().player.yaw;
+  await page.evaluate(() => document.dispatchEvent(
+    new MouseEvent("mousemove", { movementX: 2147483647, movementY: 0 })));
+  await frameAfter(3);
+  const far = state().player.yaw - turned;
+  assert.ok(Math.abs(far + 1 / 3) < 1e-3,
+            `an enormous move right turns right by a third of a radian: ${far}`);
 
   await page.keyboard.press("Escape");
   await waitEnded(page, 10000);
