@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -122,4 +123,23 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
     if (!options->replayFile.empty()) named.emplace_back("--replay", options->replayFile);
     if (!options->dumpFile.empty()) named.emplace_back("--dump", options->dumpFile);
     return NamedOnce(named, error);
+}
+
+bool CheckRecording(const std::string& file, const std::string& text, std::string* error) {
+    // The lines as the script's reader splits them: '#' starts a comment,
+    // words are separated by white space.
+    std::istringstream lines(text);
+    std::string line, word;
+    for (int lineNo = 1; std::getline(lines, line); ++lineNo) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        while (words >> word)
+            if (word.rfind("place=", 0) == 0) {
+                *error = file + ":" + std::to_string(lineNo) +
+                         ": not a recording: place= is for the harness's scripts";
+                return false;
+            }
+    }
+    return true;
 }

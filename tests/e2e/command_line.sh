@@ -32,6 +32,8 @@ run --version
 printf 'seed 5\n1-3 up\n' >"$f/ok.rec"
 printf '1-3 up\n' >"$f/noseed.rec"
 printf 'seed 5\n1 fly\n' >"$f/bad.rec"
+printf 'seed 5\n1-3 up # place=1,1 in a comment is no rule\n4 up place=64,30\n' >"$f/place.rec"
+printf 'seed 5\n1-3 up # place=1,1 in a comment is no rule\n' >"$f/comment.rec"
 printf '{"frame":1}\n' >"$f/old.jsonl"
 ln "$f/ok.rec" "$f/hard.rec"
 ln -s ok.rec "$f/sym.rec"
@@ -53,6 +55,8 @@ check 2 "not a recording: no seed line" --replay noseed.rec
 check 2 "input:2: unknown token 'fly'" --replay bad.rec
 check 2 "cannot read none.rec" --replay none.rec
 check 2 "disagrees with the recording's seed 5" --replay ok.rec --seed 6
+# A recording holds only what a player did: place= is the harness's.
+check 2 "place.rec:3: not a recording: place=" --replay place.rec
 # Every option comes once.
 check 2 "--seed given twice" --seed 1 --seed 2
 check 2 "--seed given twice" --seed 1 --seed=1
@@ -76,5 +80,6 @@ check 2 "--record and --dump name the same file" --record dangling --dump new.re
 # Good options reach the window, which fails without a display: status 1.
 check 1 "no display" --seed 5 --window=1024x768
 check 1 "no display" --replay ok.rec --
+check 1 "no display" --replay comment.rec
 check 1 "no display" --seed 5 --record /dev/null --dump /dev/null
 exit $failed
