@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         if (!ParseInputScript(text, &recording, &error))
             return refuse(options.replayFile + ": " + error);
         if (!recording.seed) return refuse(options.replayFile + ": not a recording: no seed line");
+        if (!CheckRecording(options.replayFile, text, &error)) return refuse(error);
         if (options.seed && *options.seed != *recording.seed)
             return refuse("--seed " + std::to_string(*options.seed) +
                           " disagrees with the recording's seed " +

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "record/input_script.h"
@@ -41,7 +44,7 @@ bool ParseSize(const char* s, int* w, int* h) {
 
 const char* GameUsage() {
     return "usage: velmarond [--seed N] [--window[=WxH]] [--record FILE] [--replay FILE]\n"
-           "                 [--dump FILE] [--help] [--version]\n"
+           "                 [--dump FILE] [-h|--help] [--version]\n"
            "\n"
            "  --seed N         make the arena from N (0 to 4294967295) instead of the clock;\n"
            "                   the game names its seed on standard error at start\n"
@@ -50,6 +53,8 @@ const char* GameUsage() {
            "  --record FILE    write the game as it is played, frame by frame\n"
            "  --replay FILE    play a recording back instead of the keyboard and mouse\n"
            "  --dump FILE      write the state after every frame, one JSON object a line\n"
+           "  -h, --help       this usage and the controls\n"
+           "  --version        the version\n"
            "\n"
            "controls:\n"
            "  arrow keys, W A S D   walk forward, left, back, right\n"
@@ -71,10 +76,13 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
         return false;
     };
     auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
+    OptionsGiven given(kOptions, kSeed);
     int64_t n = 0;
     for (;;) {
-        const int c = getopt_long(argc, argv, "", kOptions, nullptr);
+        int c = getopt_long(argc, argv, "h", kOptions, nullptr);
         if (c == -1) break;
+        if (c == 'h') c = kHelp;
+        if (c >= kSeed && c <= kVersion && !given.Once(c, error)) return false;
         switch (c) {
             case kSeed:
                 if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
@@ -86,7 +94,7 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
                 if (optarg != nullptr &&
                     !ParseSize(optarg, &options->window.width, &options->window.height))
                     return fail("bad --window size '" + Shown(optarg) +
-                                "': WxH, as in --window=1024x768");
+                                "': WxH, 160 to 16384 by 120 to 16384, as in --window=1024x768");
                 break;
             case kRecord:
                 if (!path("record", &options->recordFile)) return false;
@@ -108,8 +116,30 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
         }
     }
     if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
-    if (!options->replayFile.empty() && !options->recordFile.empty() &&
-        options->replayFile == options->recordFile)
-        return fail("--record and --replay name the same file");
+    // A recording played back while it is recorded, or a dump over either,
+    // would destroy the file before it is read or written whole.
+    std::vector<std::pair<std::string, std::string>> named;  // (option, file)
+    if (!options->recordFile.empty()) named.emplace_back("--record", options->recordFile);
+    if (!options->replayFile.empty()) named.emplace_back("--replay", options->replayFile);
+    if (!options->dumpFile.empty()) named.emplace_back("--dump", options->dumpFile);
+    return NamedOnce(named, error);
+}
+
+bool CheckRecording(const std::string& file, const std::string& text, std::string* error) {
+    // The lines as the script's reader splits them: '#' starts a comment,
+    // words are separated by white space.
+    std::istringstream lines(text);
+    std::string line, word;
+    for (int lineNo = 1; std::getline(lines, line); ++lineNo) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        while (words >> word)
+            if (word.rfind("place=", 0) == 0) {
+                *error = file + ":" + std::to_string(lineNo) +
+                         ": not a recording: place= is for the harness's scripts";
+                return false;
+            }
+    }
     return true;
 }

@@ -24,3 +24,8 @@ const char* GameVersion();
 // False with `error`, one line: the game then exits with status 2 before any
 // window opens.
 bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* error);
+
+// A recording holds only what a player can do: false with *error ("FILE:LINE:
+// ...") when the script `text` read from `file` puts the player somewhere
+// with place=, which only the harness's scripts may.
+bool CheckRecording(const std::string& file, const std::string& text, std::string* error);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/loaded_libraries.h"
+
 namespace platform {
 
 std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error) {
@@ -39,6 +41,9 @@ std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error) {
 }
 
 OffscreenGl::~OffscreenGl() {
+    // The GL driver stays loaded past SDL's end, so that what it keeps at
+    // exit is reported under its own name (the game does the same).
+    if (videoStarted_) KeepLoadedLibraries();
     executor_.reset();  // its GL objects go while the context is current
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);

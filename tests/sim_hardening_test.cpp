@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/run_sim.h"
@@ -19,6 +20,21 @@ namespace {
 
 int Lines(const std::string& s) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// The names in the folder, each regular file with a hash of its bytes, so
+// that a refusal can be seen to have changed nothing: "a b=123 c".
+std::string Contents(const TempDir& dir) {
+    std::string s;
+    for (const auto& e : fs::directory_iterator(dir.path)) {
+        s += e.path().filename().string();
+        if (fs::is_regular_file(fs::symlink_status(e.path()))) {
+            s += '=';
+            s += std::to_string(std::hash<std::string>{}(Slurp(e.path())));
+        }
+        s += ' ';
+    }
+    return s;
 }
 
 bool Printable(const std::string& s) {
@@ -34,7 +50,9 @@ bool Printable(const std::string& s) {
 TEST(SimOptions, RefusedBeforeAnyFrame) {
     TempDir dir;
     std::ofstream(dir / "s.txt") << "1-5 up\n";
+    std::ofstream(dir / "old.json") << "{}\n";
     fs::create_directory(dir / "folder");
+    fs::create_hard_link(dir / "s.txt", dir / "hard.txt");
     const std::string d = dir.path.string() + "/";
     struct Case {
         std::string args;
@@ -55,7 +73,26 @@ TEST(SimOptions, RefusedBeforeAnyFrame) {
         {"--render none --repeat-frame 3:2", "--render none cannot go with"},
         {"--dump " + d + "o --audio " + d + "./o", "name the same file"},
         {"--input " + d + "s.txt --dump " + d + "s.txt", "name the same file"},
+        {"--input " + d + "s.txt --dump " + d + "hard.txt", "name the same file"},
+        {"--input " + d + "hard.txt --times " + d + "s.txt", "name the same file"},
+        {"--dump " + d + "old.json", "--arena-json and --dump name the same file"},
+        {"--screenshot 1:" + d + "a.png --screenshot 2:" + d + "./a.png", "name the same file"},
         {"--dump " + d + "o --dump " + d + "p", "--dump given twice"},
+        {"--frames 2 --frames 3", "--frames given twice"},
+        {"--seed 1 --seed=1", "--seed given twice"},
+        {"--monkey 1 --monkey 2", "--monkey given twice"},
+        {"--render gl --render none", "--render given twice"},
+        {"--render gl --render gl", "--render given twice"},
+        {"--input " + d + "s.txt --input " + d + "s.txt", "--input given twice"},
+        {"--audio " + d + "a.wav --audio " + d + "b.wav", "--audio given twice"},
+        {"--times " + d + "a --times " + d + "b", "--times given twice"},
+        {"--arena-json " + d + "b.json", "--arena-json given twice"},
+        {"--bench --bench", "--bench given twice"},
+        {"--repeat-frame 1:2 --repeat-frame 1:3", "--repeat-frame given twice"},
+        {"--pause-us 1 --pause-us 2", "--pause-us given twice"},
+        {"--help --help", "--help given twice"},
+        {"-h --help", "--help given twice"},
+        {"-hx", "unknown option -x"},
         {"--frames 0", "bad --frames '0'"},
         {"--frames=12x", "bad --frames '12x'"},
         {"--seed", "--seed needs a value"},
@@ -65,19 +102,21 @@ TEST(SimOptions, RefusedBeforeAnyFrame) {
         {"--render vulkan", "--render takes none or gl"},
     };
     for (const Case& c : cases) {
-        const std::string before = dir.Listing();
-        const SimRun run = Sim("--arena-json " + d + "arena.json " + c.args);
+        const std::string before = Contents(dir);
+        const SimRun run = Sim("--arena-json " + d + "old.json " + c.args);
         EXPECT_EQ(run.status, 2) << c.args;
         EXPECT_EQ(Lines(run.err), 1) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
-        EXPECT_EQ(dir.Listing(), before) << c.args;
+        EXPECT_EQ(Contents(dir), before) << c.args;
     }
     // Both spellings of a value are taken, and -- ends the options.
     EXPECT_EQ(Sim("--frames=2 --seed 3 -- ").status, 0);
     EXPECT_EQ(Sim("--frames 2 -- --seed").status, 2);
-    const SimRun help = Sim("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: velmarond-sim", 0), 0u) << help.out;
+    for (const char* h : {"--help", "-h"}) {
+        const SimRun help = Sim(h);
+        EXPECT_EQ(help.status, 0) << h;
+        EXPECT_EQ(help.out.rfind("usage: velmarond-sim", 0), 0u) << h << ": " << help.out;
+    }
 }
 
 // An output whose write fails on the way: the target is left exactly as it

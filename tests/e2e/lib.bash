@@ -221,10 +221,7 @@ bright_box() {
 # sets REF_BOX, the bright box of that picture in its 800 x 600.
 make_reference() {
   setup_out
-  # The harness is only the ruler here; in the sanitizer build its GL driver,
-  # unloaded before the leak check, would be reported as unnamed leaks.
-  ASAN_OPTIONS=detect_leaks=0 \
-    "$1" --seed 5 --frames 401 --render gl --screenshot "400:$out/reference.png" >/dev/null
+  "$1" --seed 5 --frames 401 --render gl --screenshot "400:$out/reference.png" >/dev/null
   REF_BOX=$(bright_box "$out/reference.png")
   read -r rx ry rw rh <<<"$REF_BOX"
   # The checks below find the picture's left, right and bottom edges from this

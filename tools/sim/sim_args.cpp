@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "app/command_line.h"
 #include "record/input_script.h"
@@ -48,14 +47,6 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// What a path names once symbolic links in the part that exists are followed,
-// so that two spellings of one file compare equal.
-std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    return ec ? path : p.string();
-}
-
 constexpr int64_t kMostRepeats = 100000;
 constexpr int64_t kLongestPause = 1000000;  // a second
 
@@ -65,7 +56,7 @@ const char* SimUsage() {
     return "usage: velmarond-sim [--seed N] [--frames N] [--input FILE | --monkey SEED]\n"
            "                     [--render none|gl] [--arena-json FILE] [--dump FILE]\n"
            "                     [--screenshot N:FILE.png]... [--audio FILE.wav] [--times FILE]\n"
-           "                     [--bench] [--repeat-frame N:COUNT] [--pause-us N] [--help]\n";
+           "                     [--bench] [--repeat-frame N:COUNT] [--pause-us N] [-h|--help]\n";
 }
 
 bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
@@ -79,9 +70,13 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
     int64_t n = 0;
     bool renderGiven = false, renderNone = false;
+    OptionsGiven given(kOptions, kSeed);
     for (;;) {
-        const int c = getopt_long(argc, argv, "", kOptions, nullptr);
+        int c = getopt_long(argc, argv, "h", kOptions, nullptr);
         if (c == -1) break;
+        if (c == 'h') c = kHelp;
+        // Every option comes once but --screenshot, one for each picture.
+        if (c >= kSeed && c <= kHelp && c != kScreenshot && !given.Once(c, error)) return false;
         switch (c) {
             case kSeed:
                 if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
@@ -185,7 +180,8 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                         " is past the last frame (" + std::to_string(args->frames) + ")");
 
     // Two outputs on one file, or an output on the script, would overwrite one
-    // with the other. /dev/null takes any number.
+    // with the other: compared through links, hard and symbolic. /dev/null
+    // takes any number.
     std::vector<std::pair<std::string, std::string>> named;  // (option, file)
     if (!args->inputFile.empty()) named.emplace_back("--input", args->inputFile);
     if (!args->arenaJsonFile.empty()) named.emplace_back("--arena-json", args->arenaJsonFile);
@@ -196,13 +192,5 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
         if (file.empty()) return fail("--screenshot needs a file name after N:");
         named.emplace_back("--screenshot", file);
     }
-    for (size_t i = 0; i < named.size(); ++i) {
-        const std::string a = Canonical(named[i].second);
-        if (a == "/dev/null") continue;
-        for (size_t j = i + 1; j < named.size(); ++j)
-            if (a == Canonical(named[j].second))
-                return fail(named[i].first + " and " + named[j].first + " name the same file " +
-                            Shown(named[j].second, 200));
-    }
-    return true;
+    return NamedOnce(named, error);
 }
