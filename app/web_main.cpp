@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         seed = w->script.seed;
+        // A recording carries its length, as the harness reads it: one that
+        // ends without Escape (its window was closed) stops at its last frame.
+        if (w->frameLimit == 0 && !w->live) w->frameLimit = std::max(w->script.lastFrame, 1);
     }
 
     w->system = platform::CreateWebSystem();

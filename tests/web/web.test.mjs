@@ -112,6 +112,22 @@ describe("the page plays a recording with its own seed", () => {
     });
   }
 
+  test("a recording whose window was closed stops at its last frame, as the harness does",
+       async () => {
+    const closed = recording(7).replace("345 escape\n", "");
+    const out = path.join(tmp, "recording-closed.jsonl");
+    sim(["--input", writeScript("recording-closed.txt", closed), "--dump", out]);
+    const expected = lines(out);
+    assert.equal(expected.length, 344);
+    const { page, dump, other: log } = await open(browser, served.base,
+                                                  { script: closed, dump: "1" });
+    await waitEnded(page);
+    assert.match(await page.$eval("#over", (e) => e.textContent), /^Stopped after 344 frames/,
+                 log.join("\n"));
+    await page.close();
+    assert.deepEqual(dump, expected);
+  });
+
   test("a seed past 4294967295 is refused, in the script and in the query", async () => {
     const cases = [
       [{ script: "seed 4294967296\n1 up\n" },
