@@ -5,7 +5,6 @@
 // deadline instead of spinning.
 #include <SDL.h>
 #include <dlfcn.h>
-#include <link.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,10 +16,10 @@
 #include <ctime>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/gl_executor.h"
 #include "platform/last_words.h"
+#include "platform/loaded_libraries.h"
 #include "platform/pacing.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -172,34 +171,6 @@ int FilterEvent(void*, SDL_Event* event) {
 }
 
 }  // namespace x11
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMAROND_KEEP_LIBRARIES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMAROND_KEEP_LIBRARIES 1
-#endif
-#endif
-
-// In the AddressSanitizer build only: the libraries that SDL and the GL driver
-// loaded at run time stay loaded to the end, so that LeakSanitizer can name
-// them when it reports what they keep at exit (the tests' suppressions name
-// those libraries; a library unloaded before the check shows as "unknown" and
-// could only be ignored wholesale).
-void KeepLoadedLibraries() {
-#ifdef VELMAROND_KEEP_LIBRARIES
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
-                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names)
-        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-#endif
-}
 
 class SdlSystem : public System {
   public:
