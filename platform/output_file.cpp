@@ -51,16 +51,9 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
         *error = (path.empty() ? std::string("''") : path) + ": " + what;
         return false;
     };
-    if (path.empty()) return refuse("an empty file name");
-
+    if (!MayWrite(path, error)) return false;
     struct stat st {};
-    struct stat lst {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (!exists && ::lstat(path.c_str(), &lst) == 0) return refuse("a symbolic link to nothing");
-    if (exists && S_ISDIR(st.st_mode)) return refuse("is a folder");
-    // A file the user may not write is not replaced either, though its
-    // folder would let the new one take its place.
-    if (exists && ::access(path.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
     if (exists && !S_ISREG(st.st_mode)) {
         // A device, a pipe or a terminal: written where it stands.
         file_ = std::fopen(path.c_str(), "wb");
@@ -136,6 +129,27 @@ bool OutputFile::Commit(std::string* error) {
         return false;
     }
     temp_.clear();
+    return true;
+}
+
+bool MayWrite(const std::string& path, std::string* error) {
+    auto refuse = [&](const std::string& what) {
+        *error = (path.empty() ? std::string("''") : path) + ": " + what;
+        return false;
+    };
+    if (path.empty()) return refuse("an empty file name");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return refuse("is a folder");
+        // A file the user may not write is not replaced either, though its
+        // folder would let a new one take its place.
+        if (::access(path.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
+        return true;
+    }
+    if (errno != ENOENT) return refuse(std::strerror(errno));
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0) return refuse("a symbolic link to nothing");
+    if (::access(Folder(path).c_str(), W_OK | X_OK) != 0) return refuse(std::strerror(errno));
     return true;
 }
 

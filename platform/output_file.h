@@ -55,6 +55,13 @@ class OutputFile {
     std::string failure_;  // the first failure, empty while all is well
 };
 
+// Whether `path` may be written, without touching it: a file the user may
+// write (a device or a pipe too), or a new file in a folder the user may
+// write. False with *error ("PATH: what is wrong"): an empty name, a folder,
+// a symbolic link to nothing, a file or a folder that is not the user's to
+// write, a folder that is missing.
+bool MayWrite(const std::string& path, std::string* error);
+
 // Writes the whole of `bytes` to `path` as OutputFile does.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error);
 

@@ -1,7 +1,6 @@
 #include "record/recording.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "platform/last_words.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -38,25 +38,9 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::CanWrite(const std::string& path, std::string* error) {
-    auto refuse = [&](const std::string& what) {
-        *error = "cannot write " + path + ": " + what;
-        return false;
-    };
-    if (path.empty()) return refuse("an empty file name");
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return refuse("is a folder");
-        if (::access(path.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
-        return true;
-    }
-    if (errno != ENOENT) return refuse(std::strerror(errno));
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0) return refuse("a symbolic link to nothing");
-    const size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return refuse(std::strerror(errno));
-    return true;
+    if (platform::MayWrite(path, error)) return true;
+    *error = "cannot write " + *error;
+    return false;
 }
 
 bool Recorder::Open(const std::string& path, uint32_t seed, std::string* error) {

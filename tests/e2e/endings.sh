@@ -12,14 +12,6 @@ game=$1
 sim=$2
 setup_out
 fail() { echo "$*"; ls -la "$out/run"; exit 1; }
-recorded() { tail -n 1 "$out/run/rec" 2>/dev/null | sed -nE 's/^([0-9]+-)?([0-9]+) .*/\2/p'; }
-wait_recorded() {
-  for _ in $(seq 1 1200); do
-    [ "$(recorded)" -ge "$1" ] 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "the recording never reached frame $1"
-}
 # The game's outputs are whole: the dump has a line for each recorded frame,
 # nothing else is in the folder, and the harness makes the same dump. With
 # $1 = lost, the game may have been cut off in a frame whose input it had
@@ -28,7 +20,7 @@ check_outputs() {
   local extra frames lines
   extra=$(ls -A "$out/run" | grep -vxE 'rec|dump|err' || true)
   [ -z "$extra" ] || fail "left behind: $extra"
-  frames=$(recorded) lines=$(wc -l <"$out/run/dump")
+  frames=$(recorded "$out/run/rec") lines=$(wc -l <"$out/run/dump")
   [ "$lines" = "$frames" ] || { [ "${1:-}" = lost ] && [ "$lines" = $((frames - 1)) ]; } ||
     fail "the dump's $lines lines do not hold the recording's $frames frames"
   "$sim" --input "$out/run/rec" --dump "$out/sim.jsonl" 2>"$out/sim.err" || fail "the recording does not replay"
@@ -51,7 +43,7 @@ for row in "${rows[@]}"; do
   rm -rf "$out/run"; mkdir "$out/run"
   start_xvfb
   start_game "$game" --seed 12 --record "$out/run/rec" --dump "$out/run/dump"
-  wait_recorded 30
+  wait_recorded "$out/run/rec" 30 || fail "the game never ran its frames"
   xdotool keydown Up; sleep 0.3
   if [ "${command[0]}" = kill ]; then "${command[@]}" "$PID"; else "${command[@]}" "$WINDOW"; fi
   wait_exit "$PID" 20

@@ -130,6 +130,21 @@ wait_exit() {
   RC=timeout
 }
 
+# The last frame that the recording $1 holds so far.
+recorded() { tail -n 1 "$1" 2>/dev/null | sed -nE 's/^([0-9]+-)?([0-9]+) .*/\2/p'; }
+
+# Waits until the recording $1 holds frame $2, up to a minute (the frame rate
+# of a software renderer on a busy machine is anybody's guess); false if it
+# never does.
+wait_recorded() {
+  for _ in $(seq 1 1200); do
+    [ "$(recorded "$1")" -ge "$2" ] 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "the recording $1 never reached frame $2" >&2
+  return 1
+}
+
 hold_escape() {
   xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
 }

@@ -11,18 +11,6 @@ out=$(mktemp -d)
 trap 'stop_xvfb; rm -rf "$out"' EXIT
 start_xvfb
 fail() { echo "$*"; cat "$out"/*.err 2>/dev/null; exit 1; }
-# The last frame a recording holds so far.
-recorded() { tail -n 1 "$1" | sed -nE 's/^([0-9]+-)?([0-9]+) .*/\2/p'; }
-# Waits until the recording $1 holds frame $2 (the frame rate of a software
-# renderer on a busy machine is anybody's guess).
-wait_recorded() {
-  for _ in $(seq 1 1200); do
-    [ "$(recorded "$1")" -ge "$2" ] 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "the recording never reached frame $2"
-}
-
 # The sound device is the dummy one, as in the harness every sound that is
 # asked for starts.
 SDL_AUDIODRIVER=dummy "$game" --seed 4242 --record "$out/game.rec" --dump "$out/game.jsonl" \
@@ -32,7 +20,7 @@ wait_window >/dev/null
 for _ in $(seq 1 100); do grep -q '^velmarond: arena seed 4242$' "$out/game.err" && break; sleep 0.05; done
 grep -q '^velmarond: arena seed 4242$' "$out/game.err" || fail "no seed line"
 # Past the intro, then walk, turn and fire.
-wait_recorded "$out/game.rec" 305
+wait_recorded "$out/game.rec" 305 || fail "the game never reached frame 305"
 xdotool keydown Up; sleep 1; xdotool mousemove_relative -- 40 0; sleep 0.5
 xdotool keydown a; sleep 0.5; xdotool keyup a
 xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
@@ -66,7 +54,7 @@ cmp "$out/game.jsonl" "$out/replay.jsonl" || fail "the replay's dump differs fro
 SDL_AUDIODRIVER=dummy "$game" --seed 77 --record "$out/killed.rec" 2>"$out/killed.err" &
 PID=$!
 wait_window >/dev/null
-wait_recorded "$out/killed.rec" 60
+wait_recorded "$out/killed.rec" 60 || fail "the game never reached frame 60"
 xdotool keydown Right; sleep 0.5
 kill -9 "$PID"; wait "$PID" 2>/dev/null || true
 xdotool keyup Right

@@ -10,28 +10,17 @@ sim=$2
 setup_out
 start_xvfb
 fail() { echo "$*"; cat "$out/rec" 2>/dev/null; exit 1; }
-# The last frame the recording holds so far.
-recorded() { tail -n 1 "$out/rec" | sed -nE 's/^([0-9]+-)?([0-9]+) .*/\2/p'; }
-# Waits until the recording holds frame $1: the frames between two taps are
-# then known to have run, however slow the machine.
-wait_recorded() {
-  for _ in $(seq 1 1200); do
-    [ "$(recorded)" -ge "$1" ] 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "the recording never reached frame $1"
-}
 # Lines of the recording that hold token $1, each a run of frames.
 runs_of() { grep -cE "^[0-9-]+ (.* )?$1( |$)" "$out/rec" || true; }
 
 start_game "$game" --seed 31 --record "$out/rec" --dump "$out/game.jsonl"
-wait_recorded 320
+wait_recorded "$out/rec" 320 || fail "the game never ran its frames"
 for tap in "click 1" "key w"; do
   read -r -a command <<<"$tap"
   for _ in 1 2 3 4 5; do
-    at=$(recorded)
+    at=$(recorded "$out/rec")
     xdotool "${command[@]}"
-    wait_recorded $((at + 3))
+    wait_recorded "$out/rec" $((at + 3)) || fail "the game stopped running its frames"
   done
 done
 # Quick taps of Escape, each shorter than a frame.
