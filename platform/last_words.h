@@ -13,7 +13,7 @@ namespace platform {
 using LastWords = void (*)(void* context);
 
 // The words to say, or null for none. Set and cleared by the thread that
-// owns the outputs, outside any guard.
+// owns the outputs (under its guard or not: the lock is recursive).
 void SetLastWords(LastWords words, void* context);
 
 // Held by the thread that writes the outputs while it writes them.
