@@ -4,9 +4,9 @@
 
 #include "flow/run_frame.h"
 #include "flow/world_setup.h"
-#include "platform/ending_signals.h"
-#include "platform/last_words.h"
-#include "platform/output_file.h"
+#include "platform/system/ending_signals.h"
+#include "platform/system/last_words.h"
+#include "platform/files/output_file.h"
 #include "player/keyboard.h"
 #include "player/mouse.h"
 #include "record/dump.h"

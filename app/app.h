@@ -6,7 +6,7 @@
 #include <string>
 
 #include "flow/world.h"
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 // Start-up in order, on world.devices.system: the window, the hidden cursor at
 // the centre, the devices and the world with its arena made from `seed`. False

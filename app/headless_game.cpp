@@ -1,6 +1,6 @@
 #include "app/headless_game.h"
 
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 namespace {
 constexpr uint64_t kAudioRate = 44100;

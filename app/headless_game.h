@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "core/frame_input.h"
-#include "platform/headless_system.h"
+#include "platform/system/headless_system.h"
 
 class HeadlessGame {
   public:

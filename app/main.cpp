@@ -4,7 +4,8 @@
 
 #include "app/app.h"
 #include "app/options.h"
-#include "platform/ending_signals.h"
+#include "platform/sdl/sdl.h"
+#include "platform/system/ending_signals.h"
 #include "record/recording.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 struct GameOptions {
     std::optional<uint32_t> seed;  // else the calendar time

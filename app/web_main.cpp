@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/web_system.h"
+#include "platform/web/web_system.h"
 #include "record/dump.h"
 #include "record/input_script.h"
 

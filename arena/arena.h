@@ -9,7 +9,7 @@
 
 #include "core/random.h"
 #include "core/vec3.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 #include "render/game_object.h"
 
 constexpr int32_t arenaSize = 129;

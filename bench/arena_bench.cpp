@@ -5,7 +5,7 @@
 
 #include "arena/arena.h"
 #include "flow/world.h"
-#include "platform/headless_system.h"
+#include "platform/system/headless_system.h"
 
 namespace {
 

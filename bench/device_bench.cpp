@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_executor.h"
-#include "platform/graphics.h"
-#include "platform/math3d.h"
-#include "platform/offscreen_gl.h"
+#include "platform/gl/gl_executor.h"
+#include "platform/draw/graphics.h"
+#include "platform/draw/math3d.h"
+#include "platform/sdl/offscreen_gl.h"
 
 using namespace platform;
 

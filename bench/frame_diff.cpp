@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "platform/files/png_image.h"
 
 namespace fs = std::filesystem;
 

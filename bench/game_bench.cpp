@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/headless_game.h"
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 namespace {
 

@@ -19,14 +19,8 @@ add_custom_command(OUTPUT ${EMBED_CPP}
 
 # The platform without SDL, libpng or the desktop's OpenGL: the browser's
 # system, WebGL 2 through the same executor, the mixer.
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
-list(REMOVE_ITEM PLATFORM_SOURCES
-  ${CMAKE_SOURCE_DIR}/platform/sdl_system.cpp
-  ${CMAKE_SOURCE_DIR}/platform/sdl_audio.cpp
-  ${CMAKE_SOURCE_DIR}/platform/offscreen_gl.cpp
-  ${CMAKE_SOURCE_DIR}/platform/png_image.cpp)
-add_library(velmarond_platform STATIC ${PLATFORM_SOURCES} ${EMBED_CPP})
-target_include_directories(velmarond_platform PUBLIC ${CMAKE_SOURCE_DIR})
+set(VELMAROND_EMBEDDED ${EMBED_CPP})
+add_subdirectory(${CMAKE_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
 
 include(${CMAKE_SOURCE_DIR}/cmake/GameLibrary.cmake)
 
@@ -34,7 +28,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/GameLibrary.cmake)
 set(VELMAROND_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the page is written")
 set(WEB_OUT ${VELMAROND_WEB_OUT})
 add_executable(velmarond app/web_main.cpp)
-target_link_libraries(velmarond PRIVATE velmarond_game)
+target_link_libraries(velmarond PRIVATE velmarond_game velmarond_web)
 set_target_properties(velmarond PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 # WebGL 2 only; the memory grows with the game's buffers; main() returns and
 # the animation frames go on calling into the module.
@@ -55,7 +49,7 @@ endforeach()
 # `node build/web-build/velmarond-sim-node.js --seed S --monkey M --frames N --dump F`).
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/sim/*.cpp)
 add_executable(velmarond-sim-node EXCLUDE_FROM_ALL ${SIM_SOURCES} tests/web/sim/node_stubs.cpp)
-target_link_libraries(velmarond-sim-node PRIVATE velmarond_game)
+target_link_libraries(velmarond-sim-node PRIVATE velmarond_game velmarond_gl)
 set_target_properties(velmarond-sim-node PROPERTIES SUFFIX ".js")
 target_link_options(velmarond-sim-node PRIVATE
   -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2

@@ -6,7 +6,7 @@
 
 #include "arena/arena.h"
 #include "flow/world.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 
 std::string ArenaJson(const Arena& arena, uint32_t seed);
 // The state after a frame; `frame` is the record that frame presented.

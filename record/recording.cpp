@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/last_words.h"
-#include "platform/output_file.h"
+#include "platform/system/last_words.h"
+#include "platform/files/output_file.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/frame_input.h"
-#include "platform/sound.h"
-#include "platform/system.h"
+#include "platform/audio/sound.h"
+#include "platform/system/system.h"
 #include "record/input_script.h"
 
 // Writes the frames' input as they are played. The line of the run in

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/player.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 
 // Called by the frame right after BeginScene, before anything is drawn.
 void ApplyCamera(platform::Device& device, const Player& player);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "platform/graphics.h"
-#include "platform/sound.h"
-#include "platform/system.h"
+#include "platform/draw/graphics.h"
+#include "platform/audio/sound.h"
+#include "platform/system/system.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_table.h"
 

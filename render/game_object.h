@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/vec3.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 
 class GameObject {
   public:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 
 class VectorFont {
   public:

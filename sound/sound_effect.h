@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 struct Player;
 namespace platform {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/files/resources.h"
+#include "platform/system/system.h"
 
 void WriteDebugOutput(platform::System* system, const char* text) {
     if (system != nullptr)

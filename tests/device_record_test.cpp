@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 
 using namespace platform;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/math3d.h"
+#include "platform/draw/math3d.h"
 #include "support/fresh_world.h"
 
 using platform::DrawCall;

@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "flow/world.h"
-#include "platform/headless_system.h"
-#include "platform/pacing.h"
+#include "platform/system/headless_system.h"
+#include "platform/system/pacing.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 // Pictures drawn through the recording device and the OpenGL executor in an
 // offscreen context (Mesa llvmpipe on a machine without a GPU), checked pixel
 // by pixel where the fixed-function rules decide them.
-#include "platform/gl_executor.h"
+#include "platform/gl/gl_executor.h"
 
 #include <SDL.h>
 #include <dirent.h>
@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/math3d.h"
-#include "platform/offscreen_gl.h"
-#include "platform/png_image.h"
-#include "platform/system.h"
+#include "platform/draw/graphics.h"
+#include "platform/draw/math3d.h"
+#include "platform/sdl/offscreen_gl.h"
+#include "platform/files/png_image.h"
+#include "platform/sdl/sdl.h"
 
 using namespace platform;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 using namespace platform;
 

@@ -18,9 +18,9 @@
 
 #include "support/run_sim.h"
 #include "flow/world.h"
-#include "platform/headless_system.h"
-#include "platform/mixer.h"
-#include "platform/resources.h"
+#include "platform/system/headless_system.h"
+#include "platform/audio/mixer.h"
+#include "platform/files/resources.h"
 #include "render/init_devices.h"
 #include "sound/sound_effect.h"
 #include "support/fresh_world.h"

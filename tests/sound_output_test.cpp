@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/sdl/sdl.h"
 
 using namespace platform;
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "support/run_sim.h"
-#include "platform/resources.h"
+#include "platform/files/resources.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "flow/world.h"
-#include "platform/headless_system.h"
+#include "platform/system/headless_system.h"
 
 struct FreshWorld {
     explicit FreshWorld(uint32_t seed = 1);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "flow/run_frame.h"
-#include "platform/png_image.h"
+#include "platform/files/png_image.h"
 #include "tools/sim/sim.h"
 
 namespace {

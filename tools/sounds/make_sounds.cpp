@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 
 extern char** environ;
 

@@ -1,0 +1,329 @@
+// Batching: a frame's draws checked against their buffers and gathered into
+// runs that go to the GPU as one call each: runs of strips redrawn as one
+// list, runs of small triangle draws that differ only in their world matrix
+// moved to world space and drawn as one, runs of faces with outlines.
+#include "platform/gl/gl_executor_impl.h"
+
+#include <cstring>
+
+namespace platform {
+
+using gl::kEdgeListTriangles;
+using gl::Times;
+
+namespace {
+
+uint32_t VertexCountOf(PrimitiveType type, uint32_t primitives) {
+    switch (type) {
+        case PrimitiveType::TriangleList:
+            return primitives * 3;
+        case PrimitiveType::TriangleStrip:
+            return primitives + 2;
+        case PrimitiveType::LineStrip:
+            return primitives + 1;
+    }
+    return 0;
+}
+
+GLenum ModeOf(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::TriangleList:
+            return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case PrimitiveType::LineStrip:
+            return GL_LINE_STRIP;
+    }
+    return GL_TRIANGLES;
+}
+
+
+// Whether two draws may go to the GPU as one multi-draw: everything that
+// reaches the pipeline is the same, so the result is that of the two draws in
+// order.
+bool SameBatch(const FrameRecord& frame, const DrawCall& a, const DrawCall& b,
+               bool anyWorld = false) {
+    return a.primitive == b.primitive && a.indexed == b.indexed && a.vertices == b.vertices &&
+           a.stride == b.stride && a.indices == b.indices &&
+           (a.state == b.state || frame.StateOf(a) == frame.StateOf(b)) &&
+           (anyWorld || a.world == b.world) && a.view == b.view && a.projection == b.projection;
+}
+
+// Small enough a triangle draw to be moved to world space on the processor
+// when its neighbours differ from it only in the world matrix (the sky's 162
+// triangles, each turned and placed by its own).
+constexpr uint32_t kWorldRunTriangles = 4;
+
+bool WorldMovable(const DrawCall& d) {
+    return !d.indexed && d.primitive == PrimitiveType::TriangleList &&
+           d.primitiveCount <= kWorldRunTriangles;
+}
+
+// A small solid face that may carry the outlines of line draws over it.
+bool CanCarryOutlines(const FrameRecord& frame, const DrawCall& d) {
+    return !d.indexed && d.primitive != PrimitiveType::LineStrip &&
+           frame.StateOf(d).fillMode != FILL_WIREFRAME &&
+           d.primitiveCount <= kOutlinedFaceTriangles;
+}
+
+}  // namespace
+
+void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
+    const DrawCall& d = frame.draws[index];
+    if (folded[index]) return;  // already drawn with the faces it lies on
+    const int8_t lineOffset = lineOffsets[index];
+    // Draws that would read past what their buffers hold are dropped whole.
+    if (d.vertices == nullptr || d.primitiveCount == 0 || d.stride < 12) return;
+    if (d.world >= frame.matrices.size() || d.view >= frame.matrices.size() ||
+        d.projection >= frame.matrices.size())
+        return;
+    const uint32_t count = VertexCountOf(d.primitive, d.primitiveCount);
+    const uint64_t vertexLimit =
+        d.vertices->Length() < 12
+            ? 0
+            : (static_cast<uint64_t>(d.vertices->Length()) - 12) / d.stride + 1;
+    if (d.indexed) {
+        if (d.indices == nullptr || d.primitive != PrimitiveType::TriangleList) return;
+        if ((static_cast<uint64_t>(d.startIndex) + count) * 2 > d.indices->Length()) return;
+        if (d.startVertex >= vertexLimit) return;
+    } else if (static_cast<uint64_t>(d.startVertex) + count > vertexLimit) {
+        return;
+    }
+
+    // Once a frame has outlines on faces, every small solid face goes out
+    // through the outlined runs, with or without outlines of its own, so
+    // that a run is not broken up by the faces that have none.
+    const BatchKind kind =
+        !sideMasks.empty() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
+    if (batchState != nullptr) {
+        const bool sameOffset = batchOffset == lineOffset;
+        if (sameOffset && SameBatch(frame, *batchState, d) &&
+            (kind == batchKind || (kind == BatchKind::Plain && batchKind == BatchKind::World))) {
+            // joins the run as it is
+        } else if (sameOffset && kind == BatchKind::Plain && batchKind != BatchKind::Outlined &&
+                   WorldMovable(*batchState) && WorldMovable(d) &&
+                   SameBatch(frame, *batchState, d, true)) {
+            batchKind = BatchKind::World;
+        } else {
+            Flush(frame);
+        }
+    }
+
+#ifdef __EMSCRIPTEN__
+    // WebGL draws no outlines: a wireframe goes out as its lines, but for the
+    // large meshes, whose edge lists below are lines already.
+    if (frame.StateOf(d).fillMode == FILL_WIREFRAME && d.primitive != PrimitiveType::LineStrip &&
+        !(d.indexed && d.primitiveCount >= kEdgeListTriangles)) {
+        Flush(frame);
+        DrawWireframeAsLines(frame, d, lineOffset);
+        return;
+    }
+#endif
+
+    GpuBuffer* vb = Upload(*d.vertices);
+    if (d.indexed) {
+        GpuBuffer* ib = Upload(*d.indices);
+        if (!IndexRangeFits(*ib, *d.indices, d.startIndex, count, vertexLimit - d.startVertex))
+            return;
+        if (d.primitiveCount >= kEdgeListTriangles) {
+            Flush(frame);
+            if (frame.StateOf(d).fillMode == FILL_WIREFRAME)
+                DrawEdges(frame, d, lineOffset);
+            else if (twinOf[index] != kNone)
+                DrawLitMesh(frame, d, frame.draws[twinOf[index]]), folded[twinOf[index]] = 1;
+            else
+                DrawCulled(frame, d, vb, lineOffset);
+            return;
+        }
+        if (batchState == nullptr) {
+            ApplyState(frame, d, lineOffset);
+            if (ib->name != elementBuffer) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
+                elementBuffer = ib->name;
+            }
+        }
+        counts.push_back(static_cast<GLsizei>(count));
+        offsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(d.startIndex) * 2));
+        baseVertices.push_back(static_cast<GLint>(d.startVertex));
+    } else {
+        if (batchState == nullptr) ApplyState(frame, d, lineOffset);
+        counts.push_back(static_cast<GLsizei>(count));
+        firsts.push_back(static_cast<GLint>(d.startVertex));
+    }
+    batchDraws.push_back(index);
+    if (batchState == nullptr) {
+        if (kind == BatchKind::Plain && (vb->name != arrayBuffer || d.stride != stride)) {
+            glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride),
+                                  nullptr);
+            arrayBuffer = vb->name;
+            stride = d.stride;
+        }
+        batchState = &d;
+        batchOffset = lineOffset;
+        batchKind = kind;
+    }
+}
+
+// A run of small triangle draws that differ only in their world matrix: their
+// corners moved to world space here and drawn as one list under an identity
+// world matrix, in their order.
+void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
+    worldVertices.clear();
+    for (uint32_t j : batchDraws) {
+        const DrawCall& d = frame.draws[j];
+        const Matrix& w = frame.matrices[d.world];
+        const uint8_t* bytes = d.vertices->Data();
+        for (uint32_t v = 0; v < d.primitiveCount * 3; ++v) {
+            float xyz[3];
+            std::memcpy(xyz, bytes + static_cast<size_t>(d.startVertex + v) * d.stride, 12);
+            const ClipPoint p = Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w);
+            worldVertices.insert(worldVertices.end(), {p.x, p.y, p.z, 0.0f});
+        }
+    }
+    const Matrix identity = MatrixIdentity();
+    glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &identity.m[0][0]);
+    world = kNone;
+    glBindVertexArray(edgeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices.size() * sizeof(float)),
+                 worldVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices.size() / 4));
+    glBindVertexArray(vao);
+    arrayBuffer = 0;  // the binding point now holds the stream
+}
+
+// A run of strips as one list of the same triangles or line segments, in the
+// same order and with the same corner order: the rasterizer sets up one draw
+// instead of hundreds, each with its own overhead. Line segments wholly
+// behind a nearer panel are left out (gl_occlusion.cpp), and so are those
+// with the same ends, in the same order, as one already in the list (two
+// walls' panels share the upright between them): drawn again in the same
+// colour, such a line changes no pixel, but for a translucent one.
+void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
+    const bool lines = batchState->primitive == PrimitiveType::LineStrip;
+    // Lines nudged away from the eye, or not at all, may be hidden by a
+    // nearer panel; a nudge towards the eye has no bound.
+    const bool mayHide = lines && !occluders.empty() && batchOffset >= 0;
+    Matrix toClip{};
+    if (mayHide)
+        toClip = MatrixMultiply(MatrixMultiply(frame.matrices[batchState->world],
+                                               frame.matrices[batchState->view]),
+                                frame.matrices[batchState->projection]);
+    float colour[4];
+    gl::ColourOf(frame, *batchState, colour);
+    const bool dropRepeats =
+        lines && hiding && !(frame.StateOf(*batchState).alphaBlend && colour[3] < 1.0f);
+    if (dropRepeats) StartLineSet();
+    stripIndices.clear();
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const uint32_t first = static_cast<uint32_t>(firsts[i]);
+        const uint32_t n = static_cast<uint32_t>(counts[i]);
+        if (lines) {
+            ScreenPoint ends[2] = {};
+            for (uint32_t k = 0; k < n; ++k) {
+                if (mayHide) {
+                    float xyz[3];
+                    std::memcpy(xyz,
+                                batchState->vertices->Data() +
+                                    static_cast<size_t>(first + k) * batchState->stride,
+                                sizeof xyz);
+                    ends[0] = ends[1];
+                    ends[1] = ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
+                }
+                if (k == 0) continue;
+                if (dropRepeats && !AddToLineSet(first + k - 1)) {
+                    ++hidden;
+                    continue;
+                }
+                if (mayHide && Hidden(frame, ends, 2, kLineMargin, batchDraws.front(),
+                                      batchDraws.back()))
+                    continue;
+                stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
+            }
+        } else {
+            // Every second triangle of a strip has its first two corners swapped.
+            for (uint32_t k = 0; k + 2 < n; ++k) {
+                const uint32_t a = first + k, b = first + k + 1, c = first + k + 2;
+                if (k % 2 == 0)
+                    stripIndices.insert(stripIndices.end(), {a, b, c});
+                else
+                    stripIndices.insert(stripIndices.end(), {b, a, c});
+            }
+        }
+    }
+    if (stripIndices.empty()) return;
+    if (stripIndexBuffer == 0) glGenBuffers(1, &stripIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stripIndexBuffer);
+    elementBuffer = stripIndexBuffer;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(stripIndices.size() * sizeof(uint32_t)),
+                 stripIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(stripIndices.size()),
+                   GL_UNSIGNED_INT, nullptr);
+}
+
+// The run's line segments seen so far, each by the number of its first end
+// (the other is the next vertex), in a table open to as many as the run has.
+void GlExecutor::Impl::StartLineSet() {
+    size_t segments = 0;
+    for (GLsizei c : counts) segments += c > 1 ? static_cast<size_t>(c - 1) : 0;
+    size_t size = 16;
+    while (size < 2 * segments) size *= 2;
+    lineSet.assign(size, kNone);
+}
+
+bool GlExecutor::Impl::AddToLineSet(uint32_t v) {
+    const uint8_t* bytes = batchState->vertices->Data();
+    const size_t stride = batchState->stride;
+    uint32_t words[6];
+    std::memcpy(words, bytes + v * stride, 12);
+    std::memcpy(words + 3, bytes + (v + 1) * stride, 12);
+    uint64_t h = 0;
+    for (uint32_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    const size_t mask = lineSet.size() - 1;
+    for (size_t at = (h ^ (h >> 29)) & mask;; at = (at + 1) & mask) {
+        const uint32_t seen = lineSet[at];
+        if (seen == kNone) {
+            lineSet[at] = v;
+            return true;
+        }
+        if (std::memcmp(bytes + seen * stride, words, 12) == 0 &&
+            std::memcmp(bytes + (seen + 1) * stride, words + 3, 12) == 0)
+            return false;
+    }
+}
+
+void GlExecutor::Impl::Flush(const FrameRecord& frame) {
+    if (batchState == nullptr) return;
+    const GLenum mode = ModeOf(batchState->primitive);
+    const GLsizei n = static_cast<GLsizei>(counts.size());
+    if (batchKind == BatchKind::Outlined) {
+        DrawOutlinedRun(frame);
+    } else if (batchKind == BatchKind::World) {
+        DrawWorldRun(frame);
+    } else if (batchState->indexed) {
+        if (n == 1)
+            glDrawElementsBaseVertex(mode, counts[0], GL_UNSIGNED_SHORT, offsets[0],
+                                     baseVertices[0]);
+        else
+            glMultiDrawElementsBaseVertex(mode, counts.data(), GL_UNSIGNED_SHORT, offsets.data(), n,
+                                          baseVertices.data());
+    } else if (n == 1 || batchState->primitive == PrimitiveType::TriangleList) {
+        if (n == 1)
+            glDrawArrays(mode, firsts[0], counts[0]);
+        else
+            glMultiDrawArrays(mode, firsts.data(), counts.data(), n);
+    } else {
+        DrawStripsAsList(frame);
+    }
+    counts.clear();
+    firsts.clear();
+    offsets.clear();
+    baseVertices.clear();
+    batchDraws.clear();
+    batchState = nullptr;
+    batchKind = BatchKind::Plain;
+}
+
+}  // namespace platform

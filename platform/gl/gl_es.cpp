@@ -1,0 +1,124 @@
+// The executor's parts that WebGL 2 needs in its own way: wireframes drawn as
+// lines (ES has no polygon outlines) and the picture copied to the canvas.
+// Built for the web only (cmake/Web.cmake); gl_es.h holds the smaller
+// stand-ins.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
+
+namespace platform {
+
+using gl::FacingOf;
+using gl::kDepthUnit;
+using gl::OutsideOf;
+using gl::Times;
+
+// What polygon-mode lines would draw: the three sides of every triangle that
+// the culling keeps, each nudged in depth as the polygon offset would (the
+// triangle's steepest depth slope per pixel, plus one unit, towards the eye
+// or away as lineOffset says). The triangles' facing and slopes are worked
+// out on the processor, as the edge lists of the large meshes do.
+void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d,
+                                            int8_t lineOffset) {
+    const uint64_t vertexLimit =
+        d.vertices->Length() < 12
+            ? 0
+            : (static_cast<uint64_t>(d.vertices->Length()) - 12) / d.stride + 1;
+    const uint32_t triangles = d.primitiveCount;
+    // The corners of every triangle as vertex numbers, base vertex included;
+    // every second triangle of a strip has its first two corners swapped.
+    std::vector<uint32_t>& corners = stripIndices;
+    corners.clear();
+    for (uint32_t t = 0; t < triangles; ++t) {
+        uint32_t c[3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t at = d.primitive == PrimitiveType::TriangleList ? t * 3 + k : t + k;
+            if (d.indexed) {
+                uint16_t v;
+                std::memcpy(&v, d.indices->Data() + (static_cast<size_t>(d.startIndex) + at) * 2,
+                            2);
+                c[k] = d.startVertex + v;
+            } else {
+                c[k] = d.startVertex + at;
+            }
+            if (c[k] >= vertexLimit) return;  // the whole draw is dropped, as any other
+        }
+        if (d.primitive == PrimitiveType::TriangleStrip && t % 2 == 1) std::swap(c[0], c[1]);
+        corners.insert(corners.end(), {c[0], c[1], c[2]});
+    }
+
+    const Matrix& w = frame.matrices[d.world];
+    const Matrix& v = frame.matrices[d.view];
+    const Matrix& p = frame.matrices[d.projection];
+    const uint8_t* bytes = d.vertices->Data();
+    auto position = [&](uint32_t n) {
+        float xyz[3];
+        std::memcpy(xyz, bytes + static_cast<size_t>(n) * d.stride, sizeof xyz);
+        return ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f};
+    };
+    const uint32_t cullMode = frame.StateOf(d).cullMode;
+    edgeVertices.clear();
+    for (uint32_t t = 0; t < triangles; ++t) {
+        const uint32_t* corner = &corners[t * 3];
+        ClipPoint q[3], clipped[3];
+        for (int k = 0; k < 3; ++k) {
+            q[k] = position(corner[k]);
+            clipped[k] = Times(Times(Times(q[k], w), v), p);
+        }
+        if ((OutsideOf(clipped[0]) & OutsideOf(clipped[1]) & OutsideOf(clipped[2])) != 0) continue;
+        const ClipPoint& a = clipped[0];
+        const ClipPoint& b = clipped[1];
+        const ClipPoint& c = clipped[2];
+        const float det = FacingOf(a, b, c);
+        const bool kept = cullMode == CULL_CCW  ? det < 0.0f
+                          : cullMode == CULL_CW ? det > 0.0f
+                                                : true;
+        if (!kept) continue;
+        float slope = 0.0f;
+        if (det != 0.0f) {
+            const float detA = a.z * (b.y * c.w - b.w * c.y) - a.y * (b.z * c.w - b.w * c.z) +
+                               a.w * (b.z * c.y - b.y * c.z);
+            const float detB = a.x * (b.z * c.w - b.w * c.z) - a.z * (b.x * c.w - b.w * c.x) +
+                               a.w * (b.x * c.z - b.z * c.x);
+            slope = std::max(std::fabs(detA / det) * (2.0f / FRAME_WIDTH),
+                             std::fabs(detB / det) * (2.0f / FRAME_HEIGHT));
+        }
+        const float nudge = lineOffset * (slope + kDepthUnit);
+        for (int k = 0; k < 3; ++k) {
+            const ClipPoint& from = q[k];
+            const ClipPoint& to = q[(k + 1) % 3];
+            edgeVertices.insert(edgeVertices.end(),
+                                {from.x, from.y, from.z, nudge, to.x, to.y, to.z, nudge});
+        }
+    }
+    DrawEdgeVertices(frame, d);
+}
+
+GpuBuffer* GlExecutor::Impl::Upload(const IndexBuffer& buffer) {
+    GpuBuffer* gpu = Find(buffer);
+    if (gpu->version != buffer.Version()) {
+        const bool first = gpu->name == 0;
+        if (first) glGenBuffers(1, &gpu->name);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->name);
+        elementBuffer = gpu->name;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, buffer.Length(), buffer.Data(),
+                     first ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+        gpu->version = buffer.Version();
+    }
+    return gpu;
+}
+
+void GlExecutor::Impl::Present() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void GlExecutor::PresentToCanvas() {
+    if (impl_->haveFrame) impl_->Present();
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// The frame's walk over its recorded commands: the target chosen, the state
+// cache reset, each draw handed to the batching, clears, the multisample
+// resolve, the present. The parts live beside it: gl_context (context,
+// programs, framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the
+// small wireframes' depth nudge), gl_outlines (outlines drawn by their
+// faces), gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer
+// panels hide), gl_present, gl_threads (where the renderer's threads run).
+#include "platform/gl/gl_executor_impl.h"
+
+
+namespace platform {
+
+void GlExecutor::Impl::Clear(uint32_t argb) {
+    // The target has no alpha of its own: it is cleared opaque and draws
+    // leave it so.
+    glDepthMask(GL_TRUE);
+    glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(argb & 0xFF) / 255.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+GlExecutor::GlExecutor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlExecutor::~GlExecutor() = default;
+
+void GlExecutor::Execute(const FrameRecord& frame) {
+    Impl& s = *impl_;
+    ++s.frameNumber;
+    s.hidden = 0;
+    s.shared = 0;
+    s.linearDrawn = 0;
+    // The multisample state is set once at start-up; whatever it is at the end
+    // of the commands holds for the whole frame.
+    for (const Command& c : frame.commands)
+        if (c.kind == CommandKind::SetRenderState && c.state == RenderState::MultisampleAntialias)
+            s.multisampleState = c.value != 0;
+    const bool multisample = s.multisampleState && s.msaaSamples > 0;
+    if (multisample && s.msaaFbo == 0) {
+        std::string ignored;
+        if (!s.BuildTarget(&s.msaaFbo, &s.msaaColourRb, &s.msaaDepthRb, s.msaaSamples, &ignored))
+            s.msaaSamples = 0;
+    }
+    const GLuint target = multisample && s.msaaSamples > 0 ? s.msaaFbo : s.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    s.ResetStateCache();
+    s.PlanLineOffsets(frame);
+    s.PlanOutlines(frame);
+    s.GatherOccluders(frame);
+    s.PlaceRendererThreads(true);
+
+    for (const Command& c : frame.commands) {
+        if (c.kind == CommandKind::Draw) {
+            if (c.value < frame.draws.size()) s.AddDraw(frame, c.value);
+        } else if (c.kind == CommandKind::Clear) {
+            s.Flush(frame);
+            s.Clear(c.value);
+        }
+    }
+    s.Flush(frame);
+    s.PlaceRendererThreads(false);
+
+    if (target != s.fbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.fbo);
+        glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (s.window != nullptr) s.Present();
+    if (s.frameNumber % kBufferSweepFrames == 0) s.SweepBuffers();
+    s.haveFrame = true;
+}
+
+}  // namespace platform

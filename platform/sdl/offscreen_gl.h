@@ -1,0 +1,31 @@
+// An OpenGL 3.3 core context with no window on any screen, for the harness,
+// the pixel tests and the benchmarks: SDL's offscreen video driver (EGL, Mesa
+// llvmpipe on a machine without a GPU) with a GlExecutor drawing into it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/gl/gl_executor.h"
+
+namespace platform {
+
+class OffscreenGl {
+  public:
+    // Null with *error set (one line) when no such context can be had.
+    static std::unique_ptr<OffscreenGl> Create(std::string* error);
+    ~OffscreenGl();
+    OffscreenGl(const OffscreenGl&) = delete;
+    OffscreenGl& operator=(const OffscreenGl&) = delete;
+
+    GlExecutor& Executor() { return *executor_; }
+
+  private:
+    OffscreenGl() = default;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    std::unique_ptr<GlExecutor> executor_;
+    bool videoStarted_ = false;
+};
+
+}  // namespace platform

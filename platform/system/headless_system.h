@@ -1,0 +1,49 @@
+// The system with no window: a virtual clock, scripted input and events, no
+// pacing. The harness and the tests drive the game through it.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "platform/system/system.h"
+
+namespace platform {
+
+class HeadlessSystem : public System {
+  public:
+    bool CreateMainWindow(const char* title, int width, int height) override;
+    void ShowMainWindow() override { shown = true; }
+    const std::string& Error() const override { return error; }
+    bool PeekEvent(Event* event) override;
+    FrameInput ReadFrameInput() override { return input; }
+    void SetCursorPos(int x, int y) override;
+    uint32_t TickCount() override { return tick; }
+    // No real waiting: the virtual clock jumps to the frame's end.
+    void WaitFrameEnd(uint32_t start, uint32_t period) override;
+    int64_t CalendarTime() override { return calendarTime; }
+    void DebugOutput(const char* text) override;
+    std::unique_ptr<GraphicsSystem> CreateGraphics() override;
+    std::unique_ptr<SoundDevice> CreateSound() override;
+
+    // Scripted state: the input of the next frame (focus events change its focus).
+    FrameInput input;
+    std::deque<Event> events;
+    uint32_t tick = 0;
+    int64_t calendarTime = 0;  // what seeds the generator
+    // Makes the sound device; none when null (the harness sets the headless mixer).
+    std::unique_ptr<SoundDevice> (*soundFactory)() = nullptr;
+    bool graphicsAvailable = true;
+    MultisampleSupport multisample;
+    FrameExecutor* executor = nullptr;
+    std::string error;
+    std::string debugLog;   // everything written to the debugger output
+    bool echoDebug = true;  // also to standard error
+    bool windowCreated = false, shown = false;
+    int cursorX = 400, cursorY = 300;  // where SetCursorPos last put the cursor
+    int setCursorCalls = 0;
+};
+
+// The headless mixer at 44100 Hz, as the harness and the tests give the game.
+std::unique_ptr<SoundDevice> CreateHarnessSound();
+
+}  // namespace platform

@@ -1,0 +1,323 @@
+// The browser's system (see web_system.h): html5 callbacks fill the keys, the
+// button, the virtual cursor and the focus; the frame reads them once, as
+// the SDL system's frame reads SDL's state.
+#include "platform/web/web_system.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+#include "platform/gl/gl_executor.h"
+#include "platform/audio/sound.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+struct KeyBinding {
+    Key key;
+    const char* code;  // KeyboardEvent.code: a position on the keyboard, whatever its layout
+};
+
+constexpr KeyBinding kKeys[] = {
+    {Key::Escape, "Escape"}, {Key::Left, "ArrowLeft"}, {Key::Up, "ArrowUp"},
+    {Key::Right, "ArrowRight"}, {Key::Down, "ArrowDown"}, {Key::A, "KeyA"},
+    {Key::D, "KeyD"},        {Key::S, "KeyS"},         {Key::W, "KeyW"},
+};
+
+// Draws every frame and copies it to the canvas.
+class CanvasExecutor : public FrameExecutor {
+  public:
+    explicit CanvasExecutor(GlExecutor* inner) : inner_(inner) {}
+    void Execute(const FrameRecord& frame) override {
+        inner_->Execute(frame);
+        inner_->PresentToCanvas();
+    }
+
+  private:
+    GlExecutor* inner_;
+};
+
+class BrowserSystem final : public WebSystem {
+  public:
+    ~BrowserSystem() override;
+    bool CreateMainWindow(const char* title, int width, int height) override;
+    void ShowMainWindow() override {}
+    const std::string& Error() const override { return error_; }
+    bool PeekEvent(Event* event) override {
+        if (events_.empty()) return false;
+        *event = events_.front();
+        events_.pop_front();
+        return true;
+    }
+    FrameInput ReadFrameInput() override;
+    void SetCursorPos(int x, int y) override {
+        cursorX_ = x;
+        cursorY_ = y;
+    }
+    uint32_t TickCount() override {
+        return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+    }
+    // The animation frames pace the game (app/web_main.cpp): a frame never waits.
+    void WaitFrameEnd(uint32_t, uint32_t) override {}
+    // The seconds since 1970 from the browser's clock: Emscripten's time_t is
+    // a 32-bit long, which runs out in 2038.
+    int64_t CalendarTime() override {
+        return static_cast<int64_t>(std::floor(emscripten_date_now() / 1000.0));
+    }
+    void DebugOutput(const char* text) override { std::fputs(text, stderr); }
+    std::unique_ptr<GraphicsSystem> CreateGraphics() override {
+        if (!canvas_) return nullptr;
+        // No multisampling, as the harness reports none: the same recorded
+        // frames, and on a software WebGL the same cost per pixel.
+        return std::make_unique<GraphicsSystem>(MultisampleSupport{}, canvas_.get());
+    }
+    // The mixer, pulled frame by frame by the page's loop as the harness pulls
+    // it, so the sounds that have ended are the same on every run.
+    std::unique_ptr<SoundDevice> CreateSound() override { return CreateHeadlessSoundDevice(44100); }
+
+    void SetScriptedInput(const FrameInput& input) override { scripted_ = input; }
+    void ClearScriptedInput() override { scripted_.reset(); }
+    bool ReadPicture(std::vector<uint8_t>* rgba) override {
+        return executor_ && executor_->ReadPixels(rgba);
+    }
+    void FinishDrawing() override {
+        // WebGL's finish does not wait for the GPU process; reading a pixel
+        // of the picture does, as it needs the frame drawn.
+        if (!executor_) return;
+        uint8_t pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+
+    // What the page's events change.
+    void OnKey(const EmscriptenKeyboardEvent* e, bool down, bool* ours);
+    void OnButton(int button, bool down);
+    void OnMotion(int64_t dx, int64_t dy);
+    void OnFocus();
+
+  private:
+    bool PageHasFocus() const {
+        return EM_ASM_INT({ return document.hasFocus() && !document.hidden ? 1 : 0; }) != 0;
+    }
+
+    std::string error_;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    std::unique_ptr<GlExecutor> executor_;
+    std::unique_ptr<CanvasExecutor> canvas_;
+    std::deque<Event> events_;
+    std::optional<FrameInput> scripted_;
+    uint16_t held_ = 0;
+    // Keys and the button pressed since the last frame read them: a press
+    // shorter than a frame still reaches the game.
+    uint16_t pressed_ = 0;
+    bool focus_ = true;
+    int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
+    int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
+};
+
+BrowserSystem* g_system = nullptr;  // what the page's callbacks reach
+
+uint16_t Bit(Key key) { return static_cast<uint16_t>(1u << static_cast<int>(key)); }
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+    bool ours = false;
+    if (g_system != nullptr) g_system->OnKey(e, true, &ours);
+    return ours ? EM_TRUE : EM_FALSE;  // ours: the arrows do not scroll the page
+}
+
+EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
+    bool ours = false;
+    if (g_system != nullptr) g_system->OnKey(e, false, &ours);
+    return ours ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
+    if (g_system != nullptr) g_system->OnButton(e->button, true);
+    return EM_FALSE;  // the page's own click handler takes the pointer lock
+}
+
+EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* e, void*) {
+    if (g_system != nullptr) g_system->OnButton(e->button, false);
+    return EM_FALSE;
+}
+
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void*) {
+    if (g_system != nullptr) g_system->OnMotion(e->movementX, e->movementY);
+    return EM_FALSE;
+}
+
+EM_BOOL OnFocusEvent(int, const EmscriptenFocusEvent*, void*) {
+    if (g_system != nullptr) g_system->OnFocus();
+    return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent*, void*) {
+    if (g_system != nullptr) g_system->OnFocus();
+    return EM_FALSE;
+}
+
+BrowserSystem::~BrowserSystem() {
+    if (g_system == this) g_system = nullptr;
+    canvas_.reset();
+    executor_.reset();  // while its context is still current
+    if (context_ != 0) emscripten_webgl_destroy_context(context_);
+}
+
+bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
+    width_ = width;
+    height_ = height;
+    // The canvas holds exactly the picture; the page scales it with 4:3 kept.
+    emscripten_set_canvas_element_size(kCanvas, width, height);
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_FALSE;  // the picture is drawn offscreen with its own depth buffer
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_FALSE;
+    attrs.preserveDrawingBuffer = EM_FALSE;
+    context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (context_ <= 0) {
+        error_ = "velmarond: this browser offers no WebGL 2";
+        context_ = 0;
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    std::string message;
+    executor_ = GlExecutor::Create(nullptr, &message);
+    if (!executor_) {
+        error_ = "velmarond: WebGL 2 cannot draw the game: " + message;
+        return false;
+    }
+    canvas_ = std::make_unique<CanvasExecutor>(executor_.get());
+
+    g_system = this;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyUp);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouseDown);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                    OnMouseUp);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                      OnMouseMove);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocusEvent);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocusEvent);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    focus_ = PageHasFocus();
+    cursorX_ = width / 2;
+    cursorY_ = height / 2;
+    return true;
+}
+
+void BrowserSystem::OnKey(const EmscriptenKeyboardEvent* e, bool down, bool* ours) {
+    for (const KeyBinding& k : kKeys) {
+        if (std::strcmp(e->code, k.code) != 0) continue;
+        *ours = true;
+        if (down) {
+            held_ |= Bit(k.key);
+            pressed_ |= Bit(k.key);
+        } else {
+            held_ &= static_cast<uint16_t>(~Bit(k.key));
+        }
+    }
+}
+
+void BrowserSystem::OnButton(int button, bool down) {
+    if (button != 0) return;
+    // The click that takes the pointer lock is not a shot.
+    EmscriptenPointerlockChangeEvent lock;
+    const bool locked = emscripten_get_pointerlock_status(&lock) == EMSCRIPTEN_RESULT_SUCCESS &&
+                        lock.isActive;
+    if (down && !locked) return;
+    if (down) {
+        held_ |= Bit(Key::LeftButton);
+        pressed_ |= Bit(Key::LeftButton);
+    } else {
+        held_ &= static_cast<uint16_t>(~Bit(Key::LeftButton));
+    }
+}
+
+void BrowserSystem::OnMotion(int64_t dx, int64_t dy) {
+    // Only the locked mouse is the game's; the cursor stops at the picture's
+    // edges like a real one, however far the event says it went: html5's
+    // long is 32 bits here, and the sum is taken in 64 so that a move near
+    // its limit cannot overflow an int.
+    EmscriptenPointerlockChangeEvent lock;
+    if (emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS || !lock.isActive)
+        return;
+    cursorX_ = static_cast<int>(std::clamp<int64_t>(cursorX_ + dx, 0, width_ - 1));
+    cursorY_ = static_cast<int>(std::clamp<int64_t>(cursorY_ + dy, 0, height_ - 1));
+}
+
+void BrowserSystem::OnFocus() {
+    const bool now = PageHasFocus();
+    if (now == focus_) return;
+    focus_ = now;
+    // Keys released elsewhere send no key-up here.
+    if (!now) held_ = pressed_ = 0;
+    if (!scripted_) events_.push_back(Event{now ? EventKind::FocusGained : EventKind::FocusLost});
+}
+
+FrameInput BrowserSystem::ReadFrameInput() {
+    if (scripted_) return *scripted_;
+    FrameInput in;
+    in.focus = focus_;
+    in.held = static_cast<uint16_t>(held_ | pressed_);
+    pressed_ = 0;
+    in.mouseDx = cursorX_ - width_ / 2;
+    in.mouseDy = cursorY_ - height_ / 2;
+    return in;
+}
+
+struct AnimationLoop {
+    std::function<bool(double)> frame;
+};
+
+EM_BOOL OnAnimationFrame(double now, void* data) {
+    auto* loop = static_cast<AnimationLoop*>(data);
+    if (loop->frame(now)) return EM_TRUE;
+    delete loop;
+    return EM_FALSE;
+}
+
+EM_JS(void, velmarond_console_log, (const char* text), { console.log(UTF8ToString(text)); });
+EM_JS(void, velmarond_show_seed, (unsigned seed), {
+    if (Module.showSeed) Module.showSeed(seed >>> 0);
+});
+EM_JS(void, velmarond_show_game_over, (const char* text), {
+    if (Module.showGameOver) Module.showGameOver(UTF8ToString(text));
+});
+
+}  // namespace
+
+std::unique_ptr<WebSystem> CreateWebSystem() {
+    return std::make_unique<BrowserSystem>();
+}
+
+void RunAnimationFrames(std::function<bool(double now)> frame) {
+    emscripten_request_animation_frame_loop(OnAnimationFrame, new AnimationLoop{std::move(frame)});
+}
+
+double WebNow() { return emscripten_get_now(); }
+
+void ConsoleLog(const std::string& line) {
+    std::string text = line;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    velmarond_console_log(text.c_str());
+}
+
+void ShowSeed(uint32_t seed) { velmarond_show_seed(seed); }
+
+void ShowGameOver(const std::string& line) { velmarond_show_game_over(line.c_str()); }
+
+}  // namespace platform
