@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct Player {
-    Player(float x, float y, float z, float pitch, float yaw)
-        : x(x), y(y), z(z), pitch(pitch), yaw(yaw), pelletSlots{0, 0, 0} {}
+    Player(float eyeX, float eyeY, float eyeZ, float eyePitch, float eyeYaw)
+        : x(eyeX), y(eyeY), z(eyeZ), pitch(eyePitch), yaw(eyeYaw), pelletSlots{0, 0, 0} {}
 
     // First empty slot, or -1.
     int32_t FreeSlot() const {

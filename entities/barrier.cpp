@@ -11,8 +11,8 @@
 using platform::PrimitiveType;
 using platform::RenderState;
 
-Barrier::Barrier(platform::Device* device, float x, float y, float z, float heading)
-    : GameObject(device, x, y, z, heading) {
+Barrier::Barrier(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
+    : GameObject(onDevice, atX, atY, atZ, atHeading) {
     raised = true;
     carried = false;
     riseOffset = 0;

@@ -7,8 +7,8 @@
 using platform::PrimitiveType;
 using platform::RenderState;
 
-Debris::Debris(platform::Device* device, float scale)
-    : GameObject(device, 0, 0, 0, 0), scale(scale) {
+Debris::Debris(platform::Device* onDevice, float pieceScale)
+    : GameObject(onDevice, 0, 0, 0, 0), scale(pieceScale) {
     active = false;
     CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);
 }

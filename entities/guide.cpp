@@ -9,8 +9,8 @@
 
 using platform::RenderState;
 
-Guide::Guide(platform::Device* device, float x, float y, float z, float heading)
-    : GameObject(device, x, y, z, heading) {
+Guide::Guide(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
+    : GameObject(onDevice, atX, atY, atZ, atHeading) {
     mesh = device->CreateMesh(GUIDE_FACE_COUNT, GUIDE_VERTEX_COUNT);
     void* data = nullptr;
     if (mesh->LockVertexBuffer(&data)) {

@@ -11,8 +11,8 @@
 using platform::PrimitiveType;
 using platform::RenderState;
 
-Pellet::Pellet(platform::Device* device, float x, float y, float z, float heading)
-    : GameObject(device, x, y, z, heading) {
+Pellet::Pellet(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
+    : GameObject(onDevice, atX, atY, atZ, atHeading) {
     homingDistance = 0;
     state = PelletState::Dormant;
     CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);

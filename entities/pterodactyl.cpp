@@ -9,8 +9,8 @@
 
 using platform::RenderState;
 
-Pterodactyl::Pterodactyl(platform::Device* device, float x, float y, float z, float heading)
-    : GameObject(device, x, y, z, heading) {
+Pterodactyl::Pterodactyl(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
+    : GameObject(onDevice, atX, atY, atZ, atHeading) {
     nextKey = 0;
     currentKey = 0;
     flapStep = 0;

@@ -8,8 +8,8 @@
 using platform::PrimitiveType;
 using platform::RenderState;
 
-Pyramid::Pyramid(platform::Device* device, float x, float y, float z, float heading)
-    : GameObject(device, x, y, z, heading) {
+Pyramid::Pyramid(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
+    : GameObject(onDevice, atX, atY, atZ, atHeading) {
     CreateTetrahedronBuffers(device, &vertexBuffer, &indexBuffer);
 }
 

@@ -17,13 +17,14 @@ std::unique_ptr<platform::Material> WhiteMaterial(float alpha) {
 }
 }  // namespace
 
-GameObject::GameObject(platform::Device* device, float x, float y, float z, float heading)
+GameObject::GameObject(platform::Device* onDevice, float atX, float atY, float atZ,
+                       float atHeading)
     : ticks(0),
-      x(x),
-      y(y),
-      z(z),
-      heading(heading),
-      device(device),
+      x(atX),
+      y(atY),
+      z(atZ),
+      heading(atHeading),
+      device(onDevice),
       solidMaterial(WhiteMaterial(1.0f)),
       halfMaterial(WhiteMaterial(0.5f)) {}
 

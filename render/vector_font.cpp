@@ -13,8 +13,9 @@ constexpr int32_t kLineCapacity = sizeof(MessageLine::text);
 constexpr int32_t kLastMessageCounter = 60;
 }  // namespace
 
-VectorFont::VectorFont(platform::Device* device)
-    : device(device), vertexBuffer(device->CreateVertexBuffer(kGlyphBytes, platform::FVF_XYZ)) {
+VectorFont::VectorFont(platform::Device* onDevice)
+    : device(onDevice),
+      vertexBuffer(onDevice->CreateVertexBuffer(kGlyphBytes, platform::FVF_XYZ)) {
     void* data = nullptr;
     // The buffer is made for the table, so the lock cannot fall short; the
     // check only keeps a failed lock from writing through nothing.

@@ -73,7 +73,7 @@ inline float SampleAt(const uint8_t* memory, uint32_t frame, int channels, int c
 
 class MixerCore {
   public:
-    explicit MixerCore(int outputRate) : outputRate(outputRate) {}
+    explicit MixerCore(int rate) : outputRate(rate) {}
 
     std::mutex mutex;  // guards the voices and every field of them
     std::vector<std::shared_ptr<Voice>> voices;
