@@ -190,8 +190,8 @@ TEST(Pyramid, TheBodyPulsesBetweenRedAndYellow) {
 }
 
 // In the game the pyramid is not drawn while the barriers stand. Once the
-// last is down it shows, under the arena at first, and its body climbs a
-// little over a tenth of a unit a frame until it stands level with the
+// last is down it shows, under the arena at first, and its body climbs
+// three twentieths of a unit a frame until it stands level with the
 // centre, where it stays.
 TEST(Pyramid, RisesOutOfTheGroundOnceTheBarriersAreDownAndStops) {
     StartedGame g(15);
