@@ -182,6 +182,9 @@ TEST(Debris, ItsEdgesAreDrawnOverItsSolidFaces) {
     EXPECT_GT(Brightness(f.StateOf(solid).ambient), Brightness(f.StateOf(edges).ambient) + 200);
     EXPECT_EQ(f.StateOf(solid).materialAlpha, 1.0f);
     EXPECT_EQ(f.StateOf(edges).materialAlpha, 1.0f);
+    // It leaves the device drawing lines; whatever is drawn next sets its own fill.
+    EXPECT_EQ(fw.device().GetRenderState(platform::RenderState::FillMode),
+              platform::FILL_WIREFRAME);
 }
 
 }  // namespace

@@ -236,6 +236,11 @@ TEST_F(PelletTest, DrawsEdgesAndBodySeeThroughWhileCarriedTumblingWhileFired) {
         // Upright: the model's up stays straight up.
         const bool upright = std::fabs(w.m[1][0]) < 1e-6 && std::fabs(w.m[1][2]) < 1e-6;
         EXPECT_EQ(upright, !c.tumbling) << state;
+        if (upright) {
+            const Vec3 ahead = InWorld({1, 0, 0}, w);  // turned to its heading
+            EXPECT_NEAR(ahead.x - 3, 0.2f * std::cos(0.7f), 1e-6) << state;
+            EXPECT_NEAR(ahead.z - 5, 0.2f * std::sin(0.7f), 1e-6) << state;
+        }
     }
 }
 

@@ -110,6 +110,7 @@ Strokes StrokesOf(FontWorld& fw, char ch) {
     const DrawCall& d = f.draws[0];
     EXPECT_EQ(d.primitive, platform::PrimitiveType::LineStrip) << ch;
     EXPECT_EQ(d.primitiveCount, 6u) << ch;
+    EXPECT_EQ(d.vertices->Fvf(), platform::FVF_XYZ) << "plain positions";
     const uint32_t inBuffer = d.vertices->Length() / d.stride;
     EXPECT_LE(d.startVertex + d.primitiveCount + 1, inBuffer) << ch;
     Strokes s;
@@ -136,7 +137,6 @@ TEST(VectorFont, EachCharacterIsDrawnAsTheStrokesOfItsShape) {
     std::vector<Strokes> all;
     for (char ch = 'A'; ch <= 'Z'; ++ch) all.push_back(StrokesOf(fw, ch));
     for (char ch : marks) all.push_back(StrokesOf(fw, ch));
-    if (::testing::Test::HasFatalFailure()) return;
 
     auto shape = [&](char ch) -> const Strokes& {
         return all[ch >= 'A' && ch <= 'Z' ? ch - 'A' : 26 + marks.find(ch)];
