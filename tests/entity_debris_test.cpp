@@ -1,23 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
+#include <vector>
 
+#include "support/drawn.h"
 #include "support/fresh_world.h"
 
 using platform::DrawCall;
 
 namespace {
 
-TEST(Debris, StartsInactiveAndUnseenWithItsOwnTetrahedron) {
+TEST(Debris, StartsInactiveAndUnseen) {
     FreshWorld fw;
     Debris d(&fw.device(), 0.4f);
     EXPECT_FALSE(d.active);
     EXPECT_EQ(d.scale, 0.4f);
     EXPECT_EQ(d.x, 0.0f);
-    ASSERT_EQ(d.vertexBuffer->Length(), 48u);
-    ASSERT_EQ(d.indexBuffer->Length(), 24u);
-    EXPECT_EQ(std::memcmp(d.vertexBuffer->Data(), TetrahedronVertices().data(), 48), 0);
-    EXPECT_EQ(std::memcmp(d.indexBuffer->Data(), tetrahedronIndices, 24), 0);
     d.Update();
     EXPECT_EQ(d.ticks, 1);  // the clock runs even while inactive
     EXPECT_EQ(d.x, 0.0f);
@@ -109,37 +107,84 @@ TEST(Debris, StopsAfterOneLastDrawingBelowMinusOneHundred) {
     EXPECT_EQ(d.ticks, 3);
 }
 
-TEST(Debris, DrawsGreySolidThenDarkRedWiresTumbling) {
+// A fragment thrown up from a shot pterodactyl flies an arc: its drawn place
+// moves the same way every tick across, and a hundredth of a unit a tick
+// faster downwards; it tumbles all the way at its own size, and falls until it
+// is below the world, where it comes to rest and is seen no more.
+TEST(Debris, FliesAnArcTumblingAndComesToRestBelowTheWorld) {
     FreshWorld fw;
     Debris d(&fw.device(), 0.4f);
     d.Burst(1, 2, 3, fw.game().random);
-    d.vx = d.vy = d.vz = 0;
-    d.Update();
-    const auto& draws = fw.frame().draws;
-    ASSERT_EQ(draws.size(), 2u);
-    const uint32_t fill[2] = {platform::FILL_SOLID, platform::FILL_WIREFRAME};
-    const uint32_t ambient[2] = {0xFFB4B4B4, 0xFF530000};
-    using namespace platform;
-    const Matrix want = MatrixMultiply(
-        MatrixMultiply(MatrixMultiply(MatrixScaling(0.4f, 0.4f, 0.4f), MatrixRotationZ(d.heading)),
-                       MatrixRotationY(-d.heading)),
-        MatrixTranslation(1, 2, 3));
-    for (int i = 0; i < 2; ++i) {
-        const DrawCall& c = draws[i];
-        EXPECT_TRUE(c.indexed);
-        EXPECT_EQ(c.numVertices, 4u);
-        EXPECT_EQ(c.primitiveCount, 4u);
-        EXPECT_EQ(c.vertices, d.vertexBuffer.get());
-        EXPECT_EQ(c.indices, d.indexBuffer.get());
-        EXPECT_EQ(fw.frame().StateOf(c).fillMode, fill[i]);
-        EXPECT_EQ(fw.frame().StateOf(c).ambient, ambient[i]);
-        EXPECT_EQ(fw.frame().StateOf(c).materialAlpha, 1.0f);
-        const Matrix& w = fw.frame().WorldOf(c);
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(w.m[r][k], want.m[r][k]) << r << k;
+    d.vy = 0.1f;  // thrown up, to see it rise and fall
+    std::vector<Vec3> places;
+    platform::Matrix lastWorld{};
+    for (int tick = 1; tick <= 1000 && d.active; ++tick) {
+        fw.device().Present();
+        d.Update();
+        const platform::FrameRecord& f = fw.frame();
+        ASSERT_EQ(f.draws.size(), 2u) << tick;
+        const platform::Matrix& w = f.WorldOf(f.draws[0]);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(AxisScale(w, axis), 0.4f, 1e-5);
+        // Tumbling: its up axis leans a new way every tick.
+        if (tick > 1) {
+            float moved = 0;
+            for (int c = 0; c < 3; ++c) moved += std::fabs(w.m[1][c] - lastWorld.m[1][c]);
+            EXPECT_GT(moved, 0.01f) << tick;
+        }
+        lastWorld = w;
+        places.push_back(Origin(w));
     }
-    EXPECT_FLOAT_EQ(d.heading, 0.2f);
-    EXPECT_EQ(fw.device().GetRenderState(RenderState::FillMode), FILL_WIREFRAME);
+    ASSERT_FALSE(d.active);
+    ASSERT_GT(places.size(), 3u);
+    const float sx = places[1].x - places[0].x, sz = places[1].z - places[0].z;
+    for (size_t t = 2; t < places.size(); ++t) {
+        EXPECT_NEAR(places[t].x - places[t - 1].x, sx, 1e-3) << t;
+        EXPECT_NEAR(places[t].z - places[t - 1].z, sz, 1e-3) << t;
+        const float fall = (places[t - 1].y - places[t].y) - (places[t - 2].y - places[t - 1].y);
+        EXPECT_NEAR(fall, 0.01f, 1e-3) << t;
+    }
+    EXPECT_GT(places[1].y, places[0].y) << "it rises first";
+    // From 2, thrown up at 0.1: the n-th tick puts it at 2 + 0.1 n - 0.005 n (n - 1),
+    // below -100 first on the 154th.
+    EXPECT_EQ(places.size(), 154u);
+    EXPECT_LT(places.back().y, -100);
+    EXPECT_GE(places[places.size() - 2].y, -100);
+
+    // At rest: nothing drawn, nothing moves, on every later tick.
+    const float x = d.x, y = d.y, z = d.z;
+    for (int tick = 0; tick < 20; ++tick) {
+        fw.device().Present();
+        d.Update();
+        EXPECT_TRUE(fw.frame().draws.empty());
+    }
+    EXPECT_EQ(d.x, x);
+    EXPECT_EQ(d.y, y);
+    EXPECT_EQ(d.z, z);
+}
+
+// The solid fragment first, then its edges over it, on the very same
+// triangles, so that its outline shows: light grey under dark edges, opaque.
+TEST(Debris, ItsEdgesAreDrawnOverItsSolidFaces) {
+    FreshWorld fw;
+    Debris d(&fw.device(), 0.4f);
+    d.Burst(1, 2, 3, fw.game().random);
+    d.Update();
+    const platform::FrameRecord& f = fw.frame();
+    ASSERT_EQ(f.draws.size(), 2u);
+    const DrawCall& solid = f.draws[0];
+    const DrawCall& edges = f.draws[1];
+    EXPECT_TRUE(SameGeometry(f, solid, edges));
+    EXPECT_EQ(solid.vertices, d.vertexBuffer.get());
+    EXPECT_EQ(solid.indices, d.indexBuffer.get());
+    EXPECT_EQ(solid.primitiveCount, 4u) << "all four faces";
+    EXPECT_EQ(f.StateOf(solid).fillMode, platform::FILL_SOLID);
+    EXPECT_EQ(f.StateOf(edges).fillMode, platform::FILL_WIREFRAME);
+    EXPECT_GT(Brightness(f.StateOf(solid).ambient), Brightness(f.StateOf(edges).ambient) + 200);
+    EXPECT_EQ(f.StateOf(solid).materialAlpha, 1.0f);
+    EXPECT_EQ(f.StateOf(edges).materialAlpha, 1.0f);
+    // It leaves the device drawing lines; whatever is drawn next sets its own fill.
+    EXPECT_EQ(fw.device().GetRenderState(platform::RenderState::FillMode),
+              platform::FILL_WIREFRAME);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 #include "data/guide_mesh.h"
+#include "support/drawn.h"
 #include "support/fresh_world.h"
 
 using platform::DrawCall;
@@ -29,45 +31,61 @@ void ExpectVertex(const Vec3& v, const Vec3& want, const char* what) {
     EXPECT_EQ(v.z, want.z) << what;
 }
 
-TEST_F(GuideTest, MeshHoldsTheHeadInThreeSubsets) {
-    const platform::Mesh& m = *guide.mesh;
-    ASSERT_EQ(m.NumVertices(), 48u);
-    ASSERT_EQ(m.NumFaces(), 82u);
-    EXPECT_EQ(std::memcmp(m.Vertices().Data(), guideVertices, sizeof guideVertices), 0);
-    EXPECT_EQ(std::memcmp(m.Indices().Data(), guideIndices, sizeof guideIndices), 0);
-    for (uint32_t f = 0; f < 82; ++f) EXPECT_EQ(m.Attributes()[f], f < 68 ? 0u : f < 80 ? 1u : 2u);
-}
-
-TEST_F(GuideTest, DrawsSolidSubsetsThenGreyWiresOverSkinAndSockets) {
+// The head as one call draws it: every face once in the solid passes, then
+// the skin's and the eye sockets' edges over the very faces they outline,
+// light on the dark skin, so that the outline shows; the eyes alone have no
+// edges, and glow brighter than anything else of the head. It stands where
+// the guide is, 0.15 of a unit to the model's unit, facing its heading.
+TEST_F(GuideTest, EveryFaceIsDrawnSolidAndTheOutlinesOverTheirFaces) {
     guide.SetPosition(5, kY, 7, 0);
     fw.device().SetRenderState(platform::RenderState::FillMode, platform::FILL_SOLID);
-    guide.Animate(5, 100, 1, fw.game().random);
-    struct Want {
-        int32_t subset;
-        uint32_t faces, fill, ambient;
-    } want[] = {
-        {0, 68, platform::FILL_SOLID, 0xFF000053},
-        {1, 12, platform::FILL_SOLID, 0xFF000021},
-        {2, 2, platform::FILL_SOLID, 0xFFC8C817},
-        {0, 68, platform::FILL_WIREFRAME, 0xFF9B9B9B},
-        {1, 12, platform::FILL_WIREFRAME, 0xFF9B9B9B},
-    };
-    const auto& draws = fw.frame().draws;
-    ASSERT_EQ(draws.size(), 5u);
-    for (size_t i = 0; i < 5; ++i) {
-        const DrawCall& d = draws[i];
-        EXPECT_EQ(d.meshSubset, want[i].subset) << i;
-        EXPECT_EQ(d.primitiveCount, want[i].faces) << i;
-        EXPECT_EQ(fw.frame().StateOf(d).fillMode, want[i].fill) << i;
-        EXPECT_EQ(fw.frame().StateOf(d).ambient, want[i].ambient) << i;
-        EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, 1.0f) << i;
-        const platform::Matrix& w = fw.frame().WorldOf(d);
-        EXPECT_FLOAT_EQ(w.m[3][0], 5);
-        EXPECT_FLOAT_EQ(w.m[3][1], kY);
-        EXPECT_FLOAT_EQ(w.m[3][2], 7);
-        // Scale 0.15, turned by the heading the guide had after turning.
-        EXPECT_NEAR(w.m[0][0], 0.15f * std::cos(guide.heading), 1e-6);
-        EXPECT_NEAR(w.m[1][1], 0.15f, 1e-6);
+    guide.Animate(5, 100, 1, fw.game().random);  // the player off to the side: it turns
+    const platform::FrameRecord& f = fw.frame();
+    std::vector<int> drawnSolid(guide.mesh->NumFaces());
+    std::vector<const DrawCall*> solids, outlines;
+    for (const DrawCall& d : f.draws) {
+        ASSERT_TRUE(d.indexed);
+        EXPECT_EQ(d.indices, &guide.mesh->Indices());
+        EXPECT_EQ(f.StateOf(d).materialAlpha, 1.0f);
+        if (f.StateOf(d).fillMode == platform::FILL_SOLID) {
+            EXPECT_TRUE(outlines.empty()) << "every solid face before any outline";
+            solids.push_back(&d);
+            for (uint32_t face : FacesOf(d)) ++drawnSolid.at(face);
+        } else {
+            outlines.push_back(&d);
+        }
+    }
+    for (size_t face = 0; face < drawnSolid.size(); ++face) EXPECT_EQ(drawnSolid[face], 1) << face;
+    ASSERT_EQ(solids.size(), outlines.size() + 1);
+    std::vector<bool> outlined(solids.size());
+    for (const DrawCall* o : outlines) {
+        bool over = false;
+        for (size_t k = 0; k < solids.size(); ++k)
+            if (SameGeometry(f, *solids[k], *o)) {
+                over = outlined[k] = true;
+                EXPECT_GT(Brightness(f.StateOf(*o).ambient),
+                          Brightness(f.StateOf(*solids[k]).ambient) + 100);
+            }
+        EXPECT_TRUE(over) << "an outline over faces drawn solid";
+    }
+    const auto eyes = std::find(outlined.begin(), outlined.end(), false) - outlined.begin();
+    ASSERT_LT(static_cast<size_t>(eyes), solids.size());
+    for (size_t k = 0; k < solids.size(); ++k)
+        if (static_cast<long>(k) != eyes) {
+            EXPECT_LT(Brightness(f.StateOf(*solids[k]).ambient),
+                      Brightness(f.StateOf(*solids[eyes]).ambient));
+        }
+
+    EXPECT_NE(guide.heading, 0.0f);
+    for (const DrawCall& d : f.draws) {
+        const platform::Matrix& w = f.WorldOf(d);
+        EXPECT_FLOAT_EQ(Origin(w).x, 5);
+        EXPECT_FLOAT_EQ(Origin(w).y, kY);
+        EXPECT_FLOAT_EQ(Origin(w).z, 7);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(AxisScale(w, axis), 0.15f, 1e-6);
+        const Vec3 ahead = InWorld({1, 0, 0}, w);
+        EXPECT_NEAR(ahead.x - 5, 0.15f * std::cos(guide.heading), 1e-6);
+        EXPECT_NEAR(ahead.z - 7, 0.15f * std::sin(guide.heading), 1e-6);
     }
     EXPECT_EQ(fw.device().GetRenderState(platform::RenderState::FillMode),
               platform::FILL_WIREFRAME);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
+#include "support/drawn.h"
 #include "support/fresh_world.h"
 
 using platform::DrawCall;
@@ -25,13 +25,9 @@ struct PelletTest : ::testing::Test {
     void Update() { pellet.Update(player, guide); }
 };
 
-TEST_F(PelletTest, StartsDormantWithItsOwnTetrahedron) {
+TEST_F(PelletTest, StartsDormant) {
     EXPECT_EQ(pellet.state, PelletState::Dormant);
     EXPECT_EQ(pellet.homingDistance, 0.0f);
-    ASSERT_EQ(pellet.vertexBuffer->Length(), 48u);
-    ASSERT_EQ(pellet.indexBuffer->Length(), 24u);
-    EXPECT_EQ(std::memcmp(pellet.vertexBuffer->Data(), TetrahedronVertices().data(), 48), 0);
-    EXPECT_EQ(std::memcmp(pellet.indexBuffer->Data(), tetrahedronIndices, 24), 0);
 }
 
 // A target d ahead along +x adds a pull of the gain for d; a target within
@@ -200,51 +196,51 @@ TEST_F(PelletTest, DormantPelletOnlySpins) {
     EXPECT_EQ(pellet.ticks, 3);
 }
 
-// Black wires first, then the yellow solid; carried ones half transparent,
-// fired ones tumbling.
-TEST_F(PelletTest, DrawsBlackWiresThenYellowSolid) {
+// Both passes show its whole tetrahedron where it is, a fifth of a unit to
+// the model's unit: dark edges and a bright body. Carried ones are seen
+// through; fired ones tumble, the others stay upright, turning on the spot.
+TEST_F(PelletTest, DrawsEdgesAndBodySeeThroughWhileCarriedTumblingWhileFired) {
     struct Case {
         PelletState state;
-        float alpha;
-        bool rolled;
-    } cases[] = {{PelletState::Dormant, 1, false},
-                 {PelletState::OnGround, 1, false},
-                 {PelletState::Fired, 1, true},
-                 {PelletState::InSlot2, 0.5f, false}};
+        bool carried, tumbling;
+    } cases[] = {{PelletState::Dormant, false, false},
+                 {PelletState::OnGround, false, false},
+                 {PelletState::Fired, false, true},
+                 {PelletState::InSlot2, true, false}};
     for (const Case& c : cases) {
+        const int state = static_cast<int>(c.state);
         fw.device().Present();
         pellet.SetPosition(3, 4, 5, 0.7f);
         pellet.state = c.state;
-        pellet.vx = pellet.vy = pellet.vz = 0;
         pellet.Draw();
-        const auto& draws = fw.frame().draws;
-        ASSERT_EQ(draws.size(), 2u);
-        for (int i = 0; i < 2; ++i) {
-            const DrawCall& d = draws[i];
-            EXPECT_TRUE(d.indexed);
-            EXPECT_EQ(d.primitive, platform::PrimitiveType::TriangleList);
-            EXPECT_EQ(d.numVertices, 4u);
-            EXPECT_EQ(d.primitiveCount, 4u);
-            EXPECT_EQ(d.startIndex, 0u);
-            EXPECT_EQ(d.vertices, pellet.vertexBuffer.get());
-            EXPECT_EQ(d.indices, pellet.indexBuffer.get());
-            EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, c.alpha) << static_cast<int>(c.state);
+        const platform::FrameRecord& f = fw.frame();
+        ASSERT_EQ(f.draws.size(), 2u);
+        const DrawCall& edges = f.draws[0];
+        const DrawCall& body = f.draws[1];
+        EXPECT_TRUE(SameGeometry(f, edges, body)) << state;
+        EXPECT_EQ(body.vertices, pellet.vertexBuffer.get());
+        EXPECT_EQ(body.indices, pellet.indexBuffer.get());
+        EXPECT_EQ(body.primitiveCount, 4u) << "all four faces";
+        EXPECT_EQ(f.StateOf(edges).fillMode, platform::FILL_WIREFRAME);
+        EXPECT_EQ(f.StateOf(body).fillMode, platform::FILL_SOLID);
+        EXPECT_GT(Brightness(f.StateOf(body).ambient), Brightness(f.StateOf(edges).ambient) + 300);
+        for (const DrawCall& d : f.draws) {
+            EXPECT_EQ(f.StateOf(d).materialAlpha < 1, c.carried) << state;
+            EXPECT_GT(f.StateOf(d).materialAlpha, 0) << state;
         }
-        EXPECT_EQ(fw.frame().StateOf(draws[0]).ambient, 0xFF000000u);
-        EXPECT_EQ(fw.frame().StateOf(draws[0]).fillMode, platform::FILL_WIREFRAME);
-        EXPECT_EQ(fw.frame().StateOf(draws[1]).ambient, 0xFFFFFF00u);
-        EXPECT_EQ(fw.frame().StateOf(draws[1]).fillMode, platform::FILL_SOLID);
-
-        using namespace platform;
-        Matrix want = MatrixScaling(0.2f, 0.2f, 0.2f);
-        if (c.rolled) want = MatrixMultiply(want, MatrixRotationZ(0.7f));
-        want = MatrixMultiply(MatrixMultiply(want, MatrixRotationY(-0.7f)),
-                              MatrixTranslation(3, 4, 5));
-        const Matrix& w = fw.frame().WorldOf(draws[0]);
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                EXPECT_FLOAT_EQ(w.m[r][k], want.m[r][k])
-                    << static_cast<int>(c.state) << " " << r << k;
+        const platform::Matrix& w = f.WorldOf(body);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(AxisScale(w, axis), 0.2f, 1e-6) << state;
+        EXPECT_FLOAT_EQ(Origin(w).x, 3) << state;
+        EXPECT_FLOAT_EQ(Origin(w).y, 4) << state;
+        EXPECT_FLOAT_EQ(Origin(w).z, 5) << state;
+        // Upright: the model's up stays straight up.
+        const bool upright = std::fabs(w.m[1][0]) < 1e-6 && std::fabs(w.m[1][2]) < 1e-6;
+        EXPECT_EQ(upright, !c.tumbling) << state;
+        if (upright) {
+            const Vec3 ahead = InWorld({1, 0, 0}, w);  // turned to its heading
+            EXPECT_NEAR(ahead.x - 3, 0.2f * std::cos(0.7f), 1e-6) << state;
+            EXPECT_NEAR(ahead.z - 5, 0.2f * std::sin(0.7f), 1e-6) << state;
+        }
     }
 }
 

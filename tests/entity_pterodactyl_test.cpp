@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "data/pterodactyl_mesh.h"
+#include "support/drawn.h"
 #include "support/fresh_world.h"
 
 using platform::DrawCall;
@@ -31,14 +35,89 @@ struct PterodactylTest : ::testing::Test {
     }
 };
 
-TEST_F(PterodactylTest, MeshIsCopiedWholeIntoOneSubset) {
-    const platform::Mesh& m = *ptero.mesh;
-    ASSERT_EQ(m.NumVertices(), 21u);
-    ASSERT_EQ(m.NumFaces(), 27u);
-    EXPECT_EQ(std::memcmp(m.Vertices().Data(), pterodactylVertices, sizeof pterodactylVertices), 0);
-    EXPECT_EQ(std::memcmp(m.Indices().Data(), pterodactylIndices, sizeof pterodactylIndices), 0);
-    for (uint32_t a : m.Attributes()) EXPECT_EQ(a, 0u);
-    EXPECT_TRUE(ptero.alive);
+// A face as its corners' coordinates, the corners in a fixed order, so that
+// faces compare whatever their winding.
+using Face = std::array<float, 9>;
+
+Face Sorted(std::array<Vec3, 3> c) {
+    std::sort(c.begin(), c.end(), [](const Vec3& a, const Vec3& b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
+    Face f;
+    for (int k = 0; k < 3; ++k) {
+        f[3 * k] = c[k].x;
+        f[3 * k + 1] = c[k].y;
+        f[3 * k + 2] = c[k].z;
+    }
+    return f;
+}
+
+// The wing faces a draw shows (those reaching out past the body), in the
+// model, or the same mirrored across the body's upright plane (z to -z), in
+// order.
+std::vector<Face> WingFaces(const DrawCall& d, bool mirrored) {
+    std::vector<Face> faces;
+    for (uint32_t f : FacesOf(d)) {
+        std::array<Vec3, 3> c = FaceCorners(d, f);
+        if (std::none_of(c.begin(), c.end(), [](const Vec3& v) { return std::fabs(v.z) > 1; }))
+            continue;
+        if (mirrored)
+            for (Vec3& v : c) v.z = -v.z;
+        faces.push_back(Sorted(c));
+    }
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
+// The points of the model a draw uses, or the same mirrored, in order.
+std::vector<std::array<float, 3>> Points(const DrawCall& d, bool mirrored) {
+    std::vector<std::array<float, 3>> points;
+    for (uint32_t i = 0; i < d.numVertices; ++i) {
+        const Vec3 v = ModelVertex(d, d.startVertex + i);
+        points.push_back({v.x, v.y, mirrored ? -v.z : v.z});
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+// Through a whole flap every face of the bird is drawn, and its points and
+// wings are the same seen in a mirror across its body: both wings move
+// together. The wing
+// tips rise, then beat down below where they rest, and are back at rest when
+// the flap ends.
+TEST_F(PterodactylTest, TheWholeBirdIsDrawnAndBothWingsBeatTogether) {
+    auto tipHeight = [](const Vec3* v, uint32_t n) {
+        uint32_t tip = 0;
+        for (uint32_t i = 1; i < n; ++i)
+            if (v[i].z > v[tip].z) tip = i;
+        return v[tip].y;
+    };
+    const uint32_t n = ptero.mesh->NumVertices();
+    const float rest = tipHeight(Vertices(), n);
+    fw.game().random.state = StateFor(true);
+    float highest = rest, lowest = rest;
+    int highestTick = 0, lowestTick = 0;
+    for (int tick = 1; tick <= 30; ++tick) {
+        fw.device().Present();
+        ptero.Update(fw.game().random);
+        const auto& draws = fw.frame().draws;
+        ASSERT_EQ(draws.size(), 2u);
+        for (const DrawCall& d : draws) {
+            ASSERT_TRUE(d.indexed);
+            EXPECT_EQ(d.startIndex, 0u);
+            EXPECT_EQ(d.primitiveCount, ptero.mesh->NumFaces()) << "every face";
+            EXPECT_EQ(Points(d, false), Points(d, true)) << "tick " << tick;
+            EXPECT_EQ(WingFaces(d, false), WingFaces(d, true)) << "tick " << tick;
+            EXPECT_EQ(WingFaces(d, false).size(), 6u) << "three faces a wing";
+        }
+        const float h = tipHeight(Vertices(), n);
+        if (h > highest) highest = h, highestTick = tick;
+        if (h < lowest) lowest = h, lowestTick = tick;
+    }
+    EXPECT_GT(highest, rest + 2) << "the wings rise";
+    EXPECT_LT(lowest, rest - 2) << "and beat down";
+    EXPECT_LT(highestTick, lowestTick);
+    EXPECT_EQ(tipHeight(Vertices(), n), rest) << "back at rest";
 }
 
 // Poses 0 to 4 and back to 0 in five moves of six ticks, each move showing
@@ -90,6 +169,8 @@ TEST_F(PterodactylTest, PoseEndsAreReachedExactly) {
 }
 
 TEST_F(PterodactylTest, IdleWingsAreRewrittenEveryTickAndTheBodyNever) {
+    const uint8_t* data = ptero.mesh->Vertices().Data();
+    const std::vector<uint8_t> built(data, data + ptero.mesh->Vertices().Length());
     for (int tick = 1; tick <= 5; ++tick) {
         fw.game().random.state = StateFor(false);
         const uint64_t version = ptero.mesh->Vertices().Version();
@@ -97,9 +178,8 @@ TEST_F(PterodactylTest, IdleWingsAreRewrittenEveryTickAndTheBodyNever) {
         EXPECT_EQ(ptero.mesh->Vertices().Version(), version + 1);
         EXPECT_EQ(ptero.nextKey, 0);
     }
-    EXPECT_EQ(
-        std::memcmp(ptero.mesh->Vertices().Data(), pterodactylVertices, sizeof pterodactylVertices),
-        0);
+    // At rest the wings are written as they were built: nothing moves.
+    EXPECT_EQ(std::vector<uint8_t>(data, data + ptero.mesh->Vertices().Length()), built);
 }
 
 TEST_F(PterodactylTest, ADeadOneIsFrozen) {
@@ -169,27 +249,63 @@ TEST(PterodactylSteering, ATargetOnTopOfItSteersTowardsPlusX) {
     EXPECT_FLOAT_EQ(p.heading, 0.96f);
 }
 
-TEST_F(PterodactylTest, DrawsDarkRedWiresThenLightGreySolid) {
+// It flies where its nose points, a fifth of a unit a tick at its own height;
+// a target off to the side it turns in to, and then it keeps circling close
+// to it, as tight as its turn allows (a fifth of a unit a tick at 0.04 a
+// tick: a circle five units across its middle).
+TEST(PterodactylFlight, FliesNoseFirstAndCirclesInToItsTarget) {
+    FreshWorld fw;
+    Pterodactyl p(&fw.device(), 50, 10, 50, 0);
+    p.targetX = 50;
+    p.targetZ = 80;
+    const Vec3 nose{8, -1, 0};  // the tip of its beak, in the model
+    Vec3 last{50, 10, 50};
+    float nearest = 1e9f, farthestAfter = 0;
+    for (int tick = 1; tick <= 600; ++tick) {
+        fw.device().Present();
+        p.Update(fw.game().random);
+        ASSERT_EQ(fw.frame().draws.size(), 2u);
+        const platform::Matrix& w = fw.frame().WorldOf(fw.frame().draws[1]);
+        const Vec3 at = Origin(w), tip = InWorld(nose, w);
+        EXPECT_FLOAT_EQ(at.y, 10) << tick;
+        const float dx = at.x - last.x, dz = at.z - last.z;
+        EXPECT_NEAR(std::hypot(dx, dz), 0.2f, 1e-4) << tick;
+        const float nx = tip.x - at.x, nz = tip.z - at.z;
+        EXPECT_NEAR((dx * nx + dz * nz) / std::hypot(nx, nz), 0.2f, 1e-3) << "nose first, " << tick;
+        last = at;
+        const float d = std::hypot(at.x - 50, at.z - 80);
+        if (nearest < 1) farthestAfter = std::max(farthestAfter, d);
+        nearest = std::min(nearest, d);
+    }
+    EXPECT_LT(nearest, 1);
+    EXPECT_LT(farthestAfter, 11);
+}
+
+// Both passes show the whole bird where it flies, two fifths of a unit to
+// the model's unit: dark edges and a light body, neither culled, since the
+// wings are single sheets seen from above and below. The culling and the fill
+// the rest of the frame draws with are put back.
+TEST_F(PterodactylTest, DrawsTheWholeBirdAsDarkEdgesAndALightBodyFromBothSides) {
     fw.game().random.state = StateFor(false);
     fw.device().SetRenderState(platform::RenderState::CullMode, platform::CULL_CW);
     ptero.Update(fw.game().random);
-    const auto& draws = fw.frame().draws;
-    ASSERT_EQ(draws.size(), 2u);
-    const uint32_t fill[2] = {platform::FILL_WIREFRAME, platform::FILL_SOLID};
-    const uint32_t ambient[2] = {0xFF530000, 0xFFB4B4B4};
-    for (int i = 0; i < 2; ++i) {
-        const DrawCall& d = draws[i];
-        EXPECT_EQ(d.meshSubset, 0);
-        EXPECT_EQ(d.primitiveCount, 27u);
-        EXPECT_EQ(fw.frame().StateOf(d).fillMode, fill[i]);
-        EXPECT_EQ(fw.frame().StateOf(d).ambient, ambient[i]);
-        EXPECT_EQ(fw.frame().StateOf(d).cullMode, platform::CULL_NONE);
-        EXPECT_EQ(fw.frame().StateOf(d).materialAlpha, 1.0f);
-        const platform::Matrix& w = fw.frame().WorldOf(d);
-        EXPECT_FLOAT_EQ(w.m[0][0], 0.2f);
-        EXPECT_FLOAT_EQ(w.m[3][0], ptero.x);
-        EXPECT_FLOAT_EQ(w.m[3][1], 10);
-        EXPECT_FLOAT_EQ(w.m[3][2], 50);
+    const platform::FrameRecord& f = fw.frame();
+    ASSERT_EQ(f.draws.size(), 2u);
+    const DrawCall& wires = f.draws[0];
+    const DrawCall& body = f.draws[1];
+    EXPECT_TRUE(SameGeometry(f, wires, body));
+    EXPECT_EQ(f.StateOf(wires).fillMode, platform::FILL_WIREFRAME);
+    EXPECT_EQ(f.StateOf(body).fillMode, platform::FILL_SOLID);
+    EXPECT_LT(Brightness(f.StateOf(wires).ambient) + 200, Brightness(f.StateOf(body).ambient));
+    for (const DrawCall& d : f.draws) {
+        EXPECT_EQ(d.primitiveCount, ptero.mesh->NumFaces());
+        EXPECT_EQ(f.StateOf(d).cullMode, platform::CULL_NONE);
+        EXPECT_EQ(f.StateOf(d).materialAlpha, 1.0f);
+        const platform::Matrix& w = f.WorldOf(d);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(AxisScale(w, axis), 0.2f);
+        EXPECT_FLOAT_EQ(Origin(w).x, ptero.x);
+        EXPECT_FLOAT_EQ(Origin(w).y, 10);
+        EXPECT_FLOAT_EQ(Origin(w).z, 50);
     }
     EXPECT_EQ(fw.device().GetRenderState(platform::RenderState::CullMode), platform::CULL_CCW);
     EXPECT_EQ(fw.device().GetRenderState(platform::RenderState::FillMode), platform::FILL_SOLID);

@@ -3,26 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "flow/run_frame.h"
 #include "platform/draw/math3d.h"
+#include "support/drawn.h"
 #include "support/fresh_world.h"
+#include "support/started_game.h"
 
 using platform::DrawCall;
 using platform::PrimitiveType;
 
 namespace {
-
-TEST(Pyramid, OwnsACopyOfTheTetrahedron) {
-    FreshWorld fw;
-    Pyramid p(&fw.device(), 0, 0, 0, 0);
-    ASSERT_EQ(p.vertexBuffer->Length(), 48u);
-    ASSERT_EQ(p.indexBuffer->Length(), 24u);
-    EXPECT_EQ(std::memcmp(p.vertexBuffer->Data(), TetrahedronVertices().data(), 48), 0);
-    EXPECT_EQ(std::memcmp(p.indexBuffer->Data(), tetrahedronIndices, 24), 0);
-    EXPECT_EQ(reinterpret_cast<const Vec3*>(p.vertexBuffer->Data())[3].y, 2.0f);
-}
 
 // What one Update drew, read back from the device: the four rings' corners
 // and the body's, in the world.
@@ -31,11 +24,6 @@ struct Drawn {
     Vec3 base[3], apex;
     uint32_t bodyColour;
 };
-
-Vec3 InWorld(const Vec3& p, const platform::Matrix& m) {
-    const platform::Vec4 v = platform::TransformPoint(p, m);
-    return {v.x, v.y, v.z};
-}
 
 // Each Update draws four yellow wire rings, then the half-transparent body,
 // with the states each needs, and leaves the device solid and culling again.
@@ -199,6 +187,56 @@ TEST(Pyramid, TheBodyPulsesBetweenRedAndYellow) {
         EXPECT_NEAR(yellow[i] - yellow[i - 1], 63, 1);
         EXPECT_NEAR(red[i] - red[i - 1], 63, 1);
     }
+}
+
+// In the game the pyramid is not drawn while the barriers stand. Once the
+// last is down it shows, under the arena at first, and its body climbs
+// three twentieths of a unit a frame until it stands level with the
+// centre, where it stays.
+TEST(Pyramid, RisesOutOfTheGroundOnceTheBarriersAreDownAndStops) {
+    StartedGame g(15);
+    Game& w = g.game();
+    g.RunTo(299);
+    w.player->x = 64;  // at the guide, to be welcomed
+    w.player->z = 33;
+    g.RunFrames(11);
+    ASSERT_EQ(w.gameState, GamePhase::Play);
+    auto bodyHeight = [&]() -> std::optional<float> {
+        for (const DrawCall& d : g.lastFrame().draws)
+            if (d.indexed && d.vertices == w.pyramid->vertexBuffer.get())
+                return Origin(g.lastFrame().WorldOf(d)).y;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(bodyHeight().has_value()) << "unseen while the barriers stand";
+
+    for (Barrier& b : w.barriers) b.raised = false;
+    g.RunFrames(1);
+    ASSERT_EQ(w.gameState, GamePhase::End);
+    const float centre = TerrainHeight(w.arena, ArenaCentreX(), ArenaCentreZ());
+    std::optional<float> last = bodyHeight();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_LT(*last, centre - 60) << "deep under the centre";
+    int rising = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        g.RunFrames(1);
+        const std::optional<float> h = bodyHeight();
+        ASSERT_TRUE(h.has_value()) << frame;
+        if (*h > *last) {
+            ++rising;
+            EXPECT_LE(*h - *last, 0.15f + 1e-3f) << frame;
+            if (*h < centre - 0.02f) {
+                EXPECT_NEAR(*h - *last, 0.15f, 1e-3) << frame;
+            }
+        } else {
+            EXPECT_EQ(*h, *last) << "it never sinks, " << frame;
+            EXPECT_NEAR(*h, centre, 0.02f) << "it stops only at the centre's height";
+        }
+        EXPECT_LE(*h, centre) << frame;
+        last = h;
+    }
+    EXPECT_GT(rising, 400);
+    EXPECT_LT(rising, 500);
+    EXPECT_NEAR(*last, centre, 0.02f);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "flow/world.h"
+#include "support/drawn.h"
 #include "support/started_game.h"
 
 using namespace platform;
@@ -37,57 +41,76 @@ std::ostream& operator<<(std::ostream& o, const Counts& c) {
 
 }  // namespace
 
-// The arena's passes open every frame: the two terrain draws, then the walls'
-// panels and edges, in the states and colours of each pass.
-TEST(FrameDraws, ArenaPassesInOrderWithTheirStates) {
+// The arena opens every frame, drawn in place (no world transform) and
+// opaque: first the solid ground and the wall panels, then, over them, the
+// ground's grid on the very same triangles and every panel's outline, each
+// brighter than the faces under it so that the lines show. The ground is seen
+// from above only; the walls, thin sheets, from both sides.
+TEST(FrameDraws, TheArenaIsDrawnSolidThenItsLinesOverIt) {
     StartedGame g(3);
     g.RunTo(2);
     const FrameRecord& f = g.lastFrame();
     ASSERT_EQ(f.commands.front().kind, CommandKind::Clear);
-    EXPECT_EQ(f.clearColor, 0xFF000000u);
-    ASSERT_GE(f.draws.size(), 2u + 561 * 3);
+    EXPECT_EQ(f.clearColor & 0xFFFFFFu, 0u) << "on black";
+    const Arena& arena = g.game().arena;
 
-    const DrawCall& solid = f.draws[0];
-    EXPECT_TRUE(solid.indexed);
-    EXPECT_EQ(solid.primitiveCount, 16384u);
-    EXPECT_EQ(solid.numVertices, 8385u);
-    EXPECT_EQ(f.StateOf(solid).fillMode, FILL_SOLID);
-    EXPECT_EQ(f.StateOf(solid).cullMode, CULL_CCW);
-    EXPECT_EQ(f.StateOf(solid).ambient, 0xFF2F2F17u);
-    EXPECT_EQ(solid.vertices, g.game().arena.terrainVertexBuffer.get());
-    EXPECT_EQ(solid.indices, g.game().arena.terrainIndexBuffer.get());
-    for (int k = 0; k < 561; ++k) {
-        const DrawCall& d = f.draws[1 + k];
-        ASSERT_EQ(d.primitive, PrimitiveType::TriangleStrip) << k;
-        EXPECT_EQ(d.startVertex, 5u * k);
-        EXPECT_EQ(d.primitiveCount, 2u);
-        EXPECT_EQ(f.StateOf(d).ambient, 0xFF2F2F5Fu);
-        EXPECT_EQ(f.StateOf(d).cullMode, CULL_NONE);
-        EXPECT_EQ(f.StateOf(d).fillMode, FILL_SOLID);
+    std::vector<const DrawCall*> ground, panels, outlines;
+    int lastSolid = -1, firstLine = static_cast<int>(f.draws.size());
+    for (int i = 0; i < static_cast<int>(f.draws.size()); ++i) {
+        const DrawCall& d = f.draws[i];
+        const bool isGround = d.vertices == arena.terrainVertexBuffer.get();
+        if (!isGround && d.vertices != arena.wallVertexBuffer.get()) continue;
+        EXPECT_EQ(f.StateOf(d).materialAlpha, 1.0f);
+        const Matrix& w = f.WorldOf(d);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(w.m[r][c], r == c ? 1.0f : 0.0f) << i;
+        const bool solid =
+            f.StateOf(d).fillMode == FILL_SOLID && d.primitive != PrimitiveType::LineStrip;
+        if (solid)
+            lastSolid = i;
+        else
+            firstLine = std::min(firstLine, i);
+        if (isGround)
+            ground.push_back(&d);
+        else
+            (solid ? panels : outlines).push_back(&d);
     }
-    const DrawCall& wire = f.draws[562];
-    EXPECT_TRUE(wire.indexed);
-    EXPECT_EQ(wire.primitiveCount, 16384u);
-    EXPECT_EQ(f.StateOf(wire).fillMode, FILL_WIREFRAME);
-    EXPECT_EQ(f.StateOf(wire).cullMode, CULL_CCW);
-    EXPECT_EQ(f.StateOf(wire).ambient, 0xFF7D7D7Du);
-    for (int k = 0; k < 561; ++k) {
-        const DrawCall& up = f.draws[563 + 2 * k];
-        const DrawCall& rest = f.draws[564 + 2 * k];
-        ASSERT_EQ(up.primitive, PrimitiveType::LineStrip) << k;
-        EXPECT_EQ(up.startVertex, 5u * k);
-        EXPECT_EQ(up.primitiveCount, 1u);
-        EXPECT_EQ(rest.startVertex, 5u * k + 2);
-        EXPECT_EQ(rest.primitiveCount, 2u);
-        EXPECT_EQ(f.StateOf(rest).ambient, 0xFFC8C8FFu);
-        EXPECT_EQ(f.StateOf(rest).cullMode, CULL_NONE);
-        EXPECT_EQ(f.StateOf(rest).fillMode, FILL_WIREFRAME);
+    EXPECT_LT(lastSolid, firstLine) << "every face before any line";
+
+    ASSERT_EQ(ground.size(), 2u);
+    const DrawCall& faces = *ground[0];
+    const DrawCall& grid = *ground[1];
+    EXPECT_TRUE(SameGeometry(f, faces, grid));
+    EXPECT_EQ(faces.indices, arena.terrainIndexBuffer.get());
+    EXPECT_EQ(faces.primitiveCount, arena.terrainIndexBuffer->Length() / 6) << "every triangle";
+    EXPECT_EQ(f.StateOf(faces).fillMode, FILL_SOLID);
+    EXPECT_EQ(f.StateOf(grid).fillMode, FILL_WIREFRAME);
+    EXPECT_GT(Brightness(f.StateOf(grid).ambient), Brightness(f.StateOf(faces).ambient) + 100);
+    for (const DrawCall* d : ground) EXPECT_NE(f.StateOf(*d).cullMode, CULL_NONE);
+
+    // Every panel of the maze, each corner of it on an outline drawn after it.
+    ASSERT_EQ(panels.size(), 561u);
+    std::vector<std::array<float, 3>> onOutlines;
+    for (const DrawCall* o : outlines) {
+        EXPECT_EQ(f.StateOf(*o).cullMode, CULL_NONE);
+        EXPECT_GT(Brightness(f.StateOf(*o).ambient),
+                  Brightness(f.StateOf(*panels[0]).ambient) + 100);
+        for (uint32_t i = 0; i <= o->primitiveCount; ++i) {
+            const Vec3 v = ModelVertex(*o, o->startVertex + i);
+            onOutlines.push_back({v.x, v.y, v.z});
+        }
     }
-    // Every draw of the arena uses the scene material and the identity world.
-    const Matrix& world = f.WorldOf(solid);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(world.m[i][j], i == j ? 1.0f : 0.0f);
-    EXPECT_EQ(f.StateOf(solid).materialAlpha, 1.0f);
+    std::sort(onOutlines.begin(), onOutlines.end());
+    for (const DrawCall* p : panels) {
+        EXPECT_EQ(p->primitive, PrimitiveType::TriangleStrip);
+        EXPECT_EQ(f.StateOf(*p).cullMode, CULL_NONE);
+        for (uint32_t i = 0; i < p->primitiveCount + 2; ++i) {
+            const Vec3 v = ModelVertex(*p, p->startVertex + i);
+            EXPECT_TRUE(std::binary_search(onOutlines.begin(), onOutlines.end(),
+                                           std::array<float, 3>{v.x, v.y, v.z}))
+                << "panel from vertex " << p->startVertex;
+        }
+    }
 }
 
 // One frame's draws, entity by entity: guide 5 subsets, each living

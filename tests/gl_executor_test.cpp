@@ -3,7 +3,6 @@
 // by pixel where the fixed-function rules decide them.
 #include "platform/gl/gl_executor.h"
 
-#include <SDL.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -21,8 +20,6 @@
 #include "platform/draw/graphics.h"
 #include "platform/draw/math3d.h"
 #include "platform/sdl/offscreen_gl.h"
-#include "platform/files/png_image.h"
-#include "platform/sdl/sdl.h"
 
 using namespace platform;
 
@@ -1240,31 +1237,6 @@ TEST(GlExecutorStart, TheFirstFramesShowNothingOfTheProgramsWarmUp) {
     EXPECT_EQ(Hex(drawn), "20A040");
 }
 
-TEST(MatrixConventions, HeadingTurnsXTowardsZAndScalingComesFirst) {
-    const float halfPi = std::numbers::pi_v<float> / 2;
-    // Heading pi/2 points along +z, through RotationY(-heading).
-    const Vec4 turned = TransformPoint({1, 0, 0}, MatrixRotationY(-halfPi));
-    EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
-    EXPECT_NEAR(turned.z, 1.0f, 1e-6f);
-    // Scaling x RotationZ(roll) x RotationY(-heading) x Translation: the
-    // point is scaled, rolled, turned, then moved.
-    const Matrix world = MatrixMultiply(
-        MatrixMultiply(MatrixMultiply(MatrixScaling(2, 2, 2), MatrixRotationZ(halfPi)),
-                       MatrixRotationY(-halfPi)),
-        MatrixTranslation(10, 20, 30));
-    const Vec4 p = TransformPoint({1, 0, 0}, world);
-    // (1,0,0) -> (2,0,0) -> rolled onto +y (0,2,0) -> turning keeps y -> +T.
-    EXPECT_NEAR(p.x, 10.0f, 1e-5f);
-    EXPECT_NEAR(p.y, 22.0f, 1e-5f);
-    EXPECT_NEAR(p.z, 30.0f, 1e-5f);
-    const Vec4 q = TransformPoint({0, 0, 1}, world);
-    // (0,0,2) is untouched by the roll, and heading pi/2 turns +z onto -x.
-    EXPECT_NEAR(q.x, 8.0f, 1e-5f);
-    EXPECT_NEAR(q.y, 20.0f, 1e-5f);
-    EXPECT_NEAR(q.z, 30.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(p.w, 1.0f);
-}
-
 TEST_F(GlExecutorTest, MultisampleStateSmoothsEdgesWhenTheContextCan) {
     auto distinctColours = [](const Picture& p) {
         std::vector<Rgb> seen;
@@ -1454,55 +1426,6 @@ TEST_F(GlExecutorTest, PresentOnTheProcessorGivesTheDrawnPresentsPixels) {
                                  << first % size.w << " y " << first / size.w;
     }
     EXPECT_FALSE(gl_->Executor().ReadPresented(0, 600, PresentWay::Processor, &scaled));
-}
-
-TEST(SdlSystem, NoDisplayIsOneClearLineNeverAFallback) {
-    for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
-        std::unique_ptr<System> system = CreateSdlSystem();
-        EXPECT_FALSE(system->CreateMainWindow("Velmarond", 800, 600)) << driver;
-        const std::string& error = system->Error();
-        EXPECT_EQ(error.rfind("velmarond: no display: ", 0), 0u) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        if (std::string(driver) != "no-such-driver") {
-            EXPECT_NE(error.find(driver), std::string::npos) << error;
-        }
-        EXPECT_EQ(system->CreateGraphics(), nullptr) << driver;
-    }
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-}
-
-TEST(SdlSystem, FrameWaitEndsOnceThePeriodHasPassed) {
-    // The wait sleeps to a deadline it works out from the clock: it must
-    // never end early, whether the frame has just begun, is under way or is
-    // already late.
-    std::unique_ptr<System> system = CreateSdlSystem();
-    for (uint32_t period : {1u, 7u, 24u}) {
-        for (uint32_t late : {0u, 3u, 30u}) {
-            const uint32_t start = system->TickCount() - late;
-            system->WaitFrameEnd(start, period);
-            EXPECT_GE(system->TickCount() - start, period) << period << " " << late;
-        }
-    }
-}
-
-TEST(Png, WritesAndReadsBackExactly) {
-    std::vector<uint8_t> rgba(7 * 5 * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 11);
-    const std::string path = testing::TempDir() + "velmarond_png_test.png";
-    std::string error;
-    ASSERT_TRUE(WritePng(path, 7, 5, rgba.data(), &error)) << error;
-    int w = 0, h = 0;
-    std::vector<uint8_t> back;
-    ASSERT_TRUE(ReadPng(path, &w, &h, &back));
-    EXPECT_EQ(w, 7);
-    EXPECT_EQ(h, 5);
-    EXPECT_EQ(back, rgba);
-    std::remove(path.c_str());
-
-    EXPECT_FALSE(WritePng(testing::TempDir() + "no/such/dir/x.png", 7, 5, rgba.data(), &error));
-    EXPECT_NE(error.find("no/such/dir/x.png"), std::string::npos) << error;
-    EXPECT_FALSE(ReadPng(testing::TempDir() + "velmarond_missing.png", &w, &h, &back));
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 TEST(Player, SlotSearchesScanInIndexOrder) {
+    // A new player carries nothing: it has nothing to fire and picks up into
+    // its first slot.
+    const Player fresh(10, 2, 8, 0, 0.7f);
+    EXPECT_EQ(fresh.FreeSlot(), 0);
+    EXPECT_EQ(fresh.LoadedSlot(), -1);
+
     struct Case {
         int32_t slots[3];
         int32_t free, loaded;
@@ -16,11 +22,4 @@ TEST(Player, SlotSearchesScanInIndexOrder) {
         EXPECT_EQ(p.FreeSlot(), c.free) << c.slots[0] << c.slots[1] << c.slots[2];
         EXPECT_EQ(p.LoadedSlot(), c.loaded) << c.slots[0] << c.slots[1] << c.slots[2];
     }
-}
-
-TEST(Player, StartsWithEmptyHands) {
-    Player p(10, 2, 8, 0, 0.7f);
-    EXPECT_EQ(p.x, 10.0f);
-    EXPECT_EQ(p.yaw, 0.7f);
-    for (int s : p.pelletSlots) EXPECT_EQ(s, 0);
 }

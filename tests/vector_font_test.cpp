@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "data/glyphs.h"
 #include "support/fresh_world.h"
 
 using platform::CommandKind;
@@ -38,6 +39,55 @@ std::vector<uint32_t> DepthSwitches(const FrameRecord& f) {
     return v;
 }
 
+// A character's strip, read back from the buffer it was drawn from, in the
+// font's own units.
+struct Point {
+    float x, y;
+};
+using Strokes = std::vector<Point>;
+
+struct Box {
+    float left, right, bottom, top;
+};
+
+Box BoxOf(const Strokes& s) {
+    Box b{s[0].x, s[0].x, s[0].y, s[0].y};
+    for (const Point& p : s) {
+        b.left = std::min(b.left, p.x);
+        b.right = std::max(b.right, p.x);
+        b.bottom = std::min(b.bottom, p.y);
+        b.top = std::max(b.top, p.y);
+    }
+    return b;
+}
+
+float DistanceToStroke(const Point& p, const Point& a, const Point& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float length2 = dx * dx + dy * dy;
+    float t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Whether every point along the strokes of `b` lies on a stroke of `a`.
+bool Covers(const Strokes& a, const Strokes& b) {
+    for (size_t k = 0; k + 1 < b.size(); ++k)
+        for (int step = 0; step <= 20; ++step) {
+            const float t = static_cast<float>(step) / 20;
+            const Point p{b[k].x + t * (b[k + 1].x - b[k].x), b[k].y + t * (b[k + 1].y - b[k].y)};
+            float nearest = 1e9f;
+            for (size_t i = 0; i + 1 < a.size(); ++i)
+                nearest = std::min(nearest, DistanceToStroke(p, a[i], a[i + 1]));
+            if (nearest > 0.05f) return false;
+        }
+    return true;
+}
+
+// The same lines on the page, however the strip runs.
+bool SameStrokes(const Strokes& a, const Strokes& b) {
+    return Covers(a, b) && Covers(b, a);
+}
+
 struct FontWorld : FreshWorld {
     FontWorld() { game().font = std::make_unique<VectorFont>(&device()); }
     VectorFont& font() { return *game().font; }
@@ -50,26 +100,90 @@ struct FontWorld : FreshWorld {
     }
 };
 
+// Types `ch` alone at the origin and reads back the strip it was drawn with.
+Strokes StrokesOf(FontWorld& fw, char ch) {
+    fw.device().Present();
+    fw.font().DrawString(&ch, 1, 0, 0, 1);
+    const FrameRecord& f = fw.frame();
+    EXPECT_EQ(f.draws.size(), 1u) << ch;
+    if (f.draws.size() != 1) return {{0, 0}};
+    const DrawCall& d = f.draws[0];
+    EXPECT_EQ(d.primitive, platform::PrimitiveType::LineStrip) << ch;
+    EXPECT_EQ(d.primitiveCount, 6u) << ch;
+    EXPECT_EQ(d.vertices->Fvf(), platform::FVF_XYZ) << "plain positions";
+    const uint32_t inBuffer = d.vertices->Length() / d.stride;
+    EXPECT_LE(d.startVertex + d.primitiveCount + 1, inBuffer) << ch;
+    Strokes s;
+    for (uint32_t i = 0; i <= d.primitiveCount && d.startVertex + i < inBuffer; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, d.vertices->Data() + (d.startVertex + i) * d.stride, sizeof xyz);
+        EXPECT_EQ(xyz[2], 0.0f) << ch;
+        s.push_back({xyz[0], xyz[1]});
+    }
+    return s.empty() ? Strokes{{0, 0}} : s;
+}
+
 }  // namespace
 
-TEST(VectorFont, BufferHoldsTheGlyphTable) {
+// Each character typed alone: one strip of seven points, six strokes, from
+// inside the buffer and flat in the text plane. The capitals fill the font's
+// four by six cell, so that with five units a place neighbours never touch;
+// the full stop and the comma sit low, the comma dipping below the line. The
+// letters that read the same in a mirror, or upside down, are drawn so, and
+// the others are not: a glyph taken from the wrong place in the table shows.
+TEST(VectorFont, EachCharacterIsDrawnAsTheStrokesOfItsShape) {
     FontWorld fw;
-    const platform::VertexBuffer& vb = *fw.font().vertexBuffer;
-    ASSERT_EQ(vb.Length(), 2520u);
-    EXPECT_EQ(vb.Fvf(), platform::FVF_XYZ);
-    EXPECT_EQ(std::memcmp(vb.Data(), glyphVertices, 2520), 0);
-    // A few points of the drawn table: A's first, the comma's low tip, the
-    // question mark's half step, and Z's last.
-    const auto* p = reinterpret_cast<const float*>(vb.Data());
-    struct Point {
-        int vertex;
-        float x, y;
-    } points[] = {{0, -2, -3}, {189, -2, -4}, {208, 1, -2.5f}, {181, 2, -3}, {98, -1, -3}};
-    for (const Point& pt : points) {
-        EXPECT_EQ(p[3 * pt.vertex], pt.x) << pt.vertex;
-        EXPECT_EQ(p[3 * pt.vertex + 1], pt.y) << pt.vertex;
-        EXPECT_EQ(p[3 * pt.vertex + 2], 0.0f) << pt.vertex;
+    const std::string marks = ".,!?";
+    std::vector<Strokes> all;
+    for (char ch = 'A'; ch <= 'Z'; ++ch) all.push_back(StrokesOf(fw, ch));
+    for (char ch : marks) all.push_back(StrokesOf(fw, ch));
+
+    auto shape = [&](char ch) -> const Strokes& {
+        return all[ch >= 'A' && ch <= 'Z' ? ch - 'A' : 26 + marks.find(ch)];
+    };
+    auto mirrored = [](Strokes s) {
+        for (Point& p : s) p.x = -p.x;
+        return s;
+    };
+    auto halfTurned = [](Strokes s) {
+        for (Point& p : s) p = {-p.x, -p.y};
+        return s;
+    };
+    auto flipped = [](Strokes s) {
+        for (Point& p : s) p.y = -p.y;
+        return s;
+    };
+    const std::string mirror = "AHIMOTUVWXY", halfTurn = "HINOXZ", upsideDown = "CDEHIKOX";
+    for (char ch = 'A'; ch <= 'Z'; ++ch) {
+        const Strokes& s = shape(ch);
+        const Box b = BoxOf(s);
+        EXPECT_EQ(b.left, -2) << ch;
+        EXPECT_EQ(b.right, 2) << ch;
+        EXPECT_EQ(b.bottom, -3) << ch;
+        EXPECT_EQ(b.top, 3) << ch;
+        EXPECT_EQ(SameStrokes(s, mirrored(s)), mirror.find(ch) != std::string::npos) << ch;
+        if (halfTurn.find(ch) != std::string::npos) {
+            EXPECT_TRUE(SameStrokes(s, halfTurned(s))) << ch;
+        }
+        if (upsideDown.find(ch) != std::string::npos) {
+            EXPECT_TRUE(SameStrokes(s, flipped(s))) << ch;
+        }
     }
+    for (char ch : std::string(".,")) {
+        const Box b = BoxOf(shape(ch));
+        EXPECT_LE(b.top, -2) << ch;
+        EXPECT_LE(b.right - b.left, 1) << ch;
+    }
+    EXPECT_EQ(BoxOf(shape('.')).bottom, -3);
+    EXPECT_LT(BoxOf(shape(',')).bottom, -3);
+    for (char ch : std::string("!?")) {
+        EXPECT_EQ(BoxOf(shape(ch)).bottom, -3) << ch;
+        EXPECT_EQ(BoxOf(shape(ch)).top, 3) << ch;
+    }
+    // No two characters look alike.
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            EXPECT_FALSE(SameStrokes(all[i], all[j])) << i << " and " << j;
 }
 
 TEST(VectorFont, DrawsOneStripPerGlyphInTextSpaceWithoutDepthTest) {
@@ -105,6 +219,29 @@ TEST(VectorFont, DrawsOneStripPerGlyphInTextSpaceWithoutDepthTest) {
     EXPECT_EQ(world.m[3][1], -200.0f);
     EXPECT_EQ(world.m[3][2], 400.0f);
 
+    // What the picture shows: every point of the line inside it, in its lower
+    // half, the characters from left to right without overlapping.
+    float lastRight = -1;
+    for (const DrawCall& d : f.draws) {
+        const platform::Matrix toScreen = platform::MatrixMultiply(
+            platform::MatrixMultiply(f.WorldOf(d), f.ViewOf(d)), f.ProjectionOf(d));
+        float left = 1, right = -1;
+        for (uint32_t i = 0; i <= d.primitiveCount; ++i) {
+            float xyz[3];
+            std::memcpy(xyz, d.vertices->Data() + (d.startVertex + i) * d.stride, sizeof xyz);
+            const platform::Vec4 v = platform::TransformPoint({xyz[0], xyz[1], xyz[2]}, toScreen);
+            ASSERT_GT(v.w, 0);
+            EXPECT_GT(v.x / v.w, -1);
+            EXPECT_LT(v.x / v.w, 1);
+            EXPECT_GT(v.y / v.w, -1);
+            EXPECT_LT(v.y / v.w, 0);
+            left = std::min(left, v.x / v.w);
+            right = std::max(right, v.x / v.w);
+        }
+        EXPECT_GT(left, lastRight);
+        lastRight = right;
+    }
+
     // Off before the text, on again after it.
     EXPECT_EQ(DepthSwitches(f), (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(fw.device().GetRenderState(RenderState::ZEnable), 1u);
@@ -112,12 +249,20 @@ TEST(VectorFont, DrawsOneStripPerGlyphInTextSpaceWithoutDepthTest) {
 
 TEST(VectorFont, OnlyCapitalsAndFourMarksAreDrawnButEveryCharacterAdvances) {
     FontWorld fw;
+    // The marks and Z as each is drawn alone, whose shapes the test above checks.
+    std::vector<uint32_t> alone;
+    for (char ch : std::string(".,!?Z")) {
+        fw.device().Present();
+        fw.font().DrawString(&ch, 1, 0, 0, 1);
+        alone.push_back(StartVertices(fw.frame()).at(0));
+    }
+    fw.device().Present();
     const char text[] = "a1 .,!?Zz\x80\xC1";
     const int length = static_cast<int>(sizeof(text)) - 1;
     fw.font().DrawString(text, length, 0, 0, 2);
     const FrameRecord& f = fw.frame();
     EXPECT_EQ(Places(f), length);
-    EXPECT_EQ(StartVertices(f), (std::vector<uint32_t>{182, 189, 196, 203, 175}));
+    EXPECT_EQ(StartVertices(f), alone);
     // The full stop stands in the fourth place, Z in the eighth.
     EXPECT_EQ(f.WorldOf(f.draws[0]).m[3][0], 3 * 5 * 2.0f);
     EXPECT_EQ(f.WorldOf(f.draws[4]).m[3][0], 7 * 5 * 2.0f);
