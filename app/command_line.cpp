@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -49,12 +50,13 @@ bool ParseWholeNumber(const char* text, int64_t min, int64_t max, int64_t* out) 
     return true;
 }
 
-bool TakeFileName(const char* option, std::string* out, std::string* error) {
-    if (optarg[0] == '\0') {
-        *error = std::string("--") + option + " needs a file name";
+bool ParseNumberBefore(const char* text, char separator, int64_t min, int64_t max, int64_t* out,
+                       const char** rest) {
+    const char* at = std::strchr(text, separator);
+    if (at == nullptr) return false;
+    if (!ParseWholeNumber(std::string(text, static_cast<size_t>(at - text)).c_str(), min, max, out))
         return false;
-    }
-    *out = optarg;
+    *rest = at + 1;
     return true;
 }
 
@@ -72,6 +74,64 @@ bool OptionsGiven::Once(int value, std::string* error) {
     }
     *error = std::string("--") + options_[i].name + " given twice";
     return false;
+}
+
+OptionScan::OptionScan(int argc, char** argv, const option* options, int first, int help,
+                       int repeatable)
+    : argc_(argc),
+      argv_(argv),
+      options_(options),
+      first_(first),
+      help_(help),
+      repeatable_(repeatable),
+      given_(options, first) {
+    optind = 0;  // a fresh scan, whatever a previous one left
+    opterr = 0;  // the refusals are ours to word
+}
+
+int OptionScan::Next(std::string* error) {
+    int count = 0;
+    while (options_[count].name != nullptr) ++count;
+    int c = getopt_long(argc_, argv_, "h", options_, nullptr);
+    if (c == -1) {
+        if (optind < argc_) {
+            *error = "unexpected argument " + Shown(argv_[optind]);
+            return -1;
+        }
+        return 0;
+    }
+    if (c == 'h') c = help_;
+    if (c < first_ || c >= first_ + count) {
+        *error = RefusedOption(argc_, argv_, options_, first_);
+        return -1;
+    }
+    if (c != repeatable_ && !given_.Once(c, error)) return -1;
+    current_ = c;
+    return c;
+}
+
+const char* OptionScan::Value() const {
+    return optarg;
+}
+
+const char* OptionScan::Name() const {
+    return options_[current_ - first_].name;
+}
+
+bool OptionScan::Number(int64_t min, int64_t max, int64_t* out, std::string* error) const {
+    if (ParseWholeNumber(optarg, min, max, out)) return true;
+    *error = std::string("bad --") + Name() + " '" + Shown(optarg) + "': " + std::to_string(min) +
+             " to " + std::to_string(max);
+    return false;
+}
+
+bool OptionScan::FileName(std::string* out, std::string* error) const {
+    if (optarg[0] == '\0') {
+        *error = std::string("--") + Name() + " needs a file name";
+        return false;
+    }
+    *out = optarg;
+    return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -1,6 +1,8 @@
-// What the game's and the harness's command lines share: whole numbers in a
-// range, file names, options given once, files named once, and the one line
-// that says what getopt_long refused.
+// What the game's and the harness's command lines share: the scan of the
+// options with getopt_long and its refusals (an unknown option, a missing or
+// unwanted value, an option given twice, a word left after the options),
+// whole numbers in a range, numbers before a separator, file names, and files
+// named once.
 #pragma once
 
 #include <getopt.h>
@@ -13,9 +15,11 @@
 // A whole decimal number from min to max, nothing before or after it.
 bool ParseWholeNumber(const char* text, int64_t min, int64_t max, int64_t* out);
 
-// Takes optarg as the file name of --`option` into *out; false with *error
-// when it is empty.
-bool TakeFileName(const char* option, std::string* out, std::string* error);
+// The whole number from min to max that `text` starts with, up to the first
+// `separator` ("12" of "12:a.png", "800" of "800x600"); *rest is what follows
+// the separator. False without a separator or with a bad number.
+bool ParseNumberBefore(const char* text, char separator, int64_t min, int64_t max, int64_t* out,
+                       const char** rest);
 
 // The options a command line has given so far, so that one given a second
 // time is refused rather than silently overriding the first. `options` is a
@@ -31,6 +35,38 @@ class OptionsGiven {
     const option* options_;
     int first_;
     std::vector<bool> given_;
+};
+
+// The options of argv one by one (GNU style: --opt value, --opt=value, --
+// ends the options; -h stands for --help). `options` is a getopt_long table
+// whose values are first, first + 1, ... in its order; every option comes
+// once but `repeatable` (0 for none).
+class OptionScan {
+  public:
+    OptionScan(int argc, char** argv, const option* options, int first, int help,
+               int repeatable = 0);
+    // The next option's value; 0 when the options are over and no word is
+    // left after them; -1 with *error, one line, when getopt_long refused an
+    // option, one came a second time, or a word is left.
+    int Next(std::string* error);
+    // The value given to the option at hand.
+    const char* Value() const;
+    // The value as a whole number from min to max; false with *error
+    // ("bad --NAME 'VALUE': MIN to MAX") when it is not one.
+    bool Number(int64_t min, int64_t max, int64_t* out, std::string* error) const;
+    // The value as a file name into *out; false with *error ("--NAME needs a
+    // file name") when it is empty.
+    bool FileName(std::string* out, std::string* error) const;
+
+  private:
+    const char* Name() const;
+
+    int argc_;
+    char** argv_;
+    const option* options_;
+    int first_, help_, repeatable_;
+    int current_ = 0;
+    OptionsGiven given_;
 };
 
 // True when the two names lead to one file: the same device and inode when

@@ -2,9 +2,6 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -29,11 +26,10 @@ const option kOptions[] = {
 
 // "WxH", each from 160 to 16384.
 bool ParseSize(const char* s, int* w, int* h) {
-    const char* x = std::strchr(s, 'x');
-    if (x == nullptr) return false;
     int64_t a = 0, b = 0;
-    if (!ParseWholeNumber(std::string(s, static_cast<size_t>(x - s)).c_str(), 160, 16384, &a) ||
-        !ParseWholeNumber(x + 1, 120, 16384, &b))
+    const char* rest = nullptr;
+    if (!ParseNumberBefore(s, 'x', 160, 16384, &a, &rest) ||
+        !ParseWholeNumber(rest, 120, 16384, &b))
         return false;
     *w = static_cast<int>(a);
     *h = static_cast<int>(b);
@@ -69,41 +65,35 @@ const char* GameVersion() {
 
 bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* error) {
     *options = GameOptions{};
-    optind = 0;
-    opterr = 0;
     auto fail = [&](const std::string& what) {
         *error = what;
         return false;
     };
-    auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
-    OptionsGiven given(kOptions, kSeed);
+    OptionScan scan(argc, argv, kOptions, kSeed, kHelp);
     int64_t n = 0;
     for (;;) {
-        int c = getopt_long(argc, argv, "h", kOptions, nullptr);
-        if (c == -1) break;
-        if (c == 'h') c = kHelp;
-        if (c >= kSeed && c <= kVersion && !given.Once(c, error)) return false;
+        const int c = scan.Next(error);
+        if (c == 0) break;
         switch (c) {
             case kSeed:
-                if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
-                    return fail("bad --seed '" + Shown(optarg) + "': 0 to 4294967295");
+                if (!scan.Number(0, UINT32_MAX, &n, error)) return false;
                 options->seed = static_cast<uint32_t>(n);
                 break;
             case kWindow:
                 options->window.windowed = true;
-                if (optarg != nullptr &&
-                    !ParseSize(optarg, &options->window.width, &options->window.height))
-                    return fail("bad --window size '" + Shown(optarg) +
+                if (scan.Value() != nullptr &&
+                    !ParseSize(scan.Value(), &options->window.width, &options->window.height))
+                    return fail("bad --window size '" + Shown(scan.Value()) +
                                 "': WxH, 160 to 16384 by 120 to 16384, as in --window=1024x768");
                 break;
             case kRecord:
-                if (!path("record", &options->recordFile)) return false;
+                if (!scan.FileName(&options->recordFile, error)) return false;
                 break;
             case kReplay:
-                if (!path("replay", &options->replayFile)) return false;
+                if (!scan.FileName(&options->replayFile, error)) return false;
                 break;
             case kDump:
-                if (!path("dump", &options->dumpFile)) return false;
+                if (!scan.FileName(&options->dumpFile, error)) return false;
                 break;
             case kHelp:
                 options->help = true;
@@ -111,11 +101,10 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
             case kVersion:
                 options->version = true;
                 break;
-            default:
-                return fail(RefusedOption(argc, argv, kOptions, kSeed));
+            default:  // refused, with its line
+                return false;
         }
     }
-    if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
     // A recording played back while it is recorded, or a dump over either,
     // would destroy the file before it is read or written whole.
     std::vector<std::pair<std::string, std::string>> named;  // (option, file)

@@ -1,27 +1,19 @@
 #include "sound/sound_effect.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/little_endian.h"
 #include "core/player.h"
 #include "core/trig.h"
+#include "platform/files/resources.h"
 #include "sound/wave_resource.h"
 
 using platform::SoundBuffer;
 using platform::SoundDevice;
 
 namespace {
-
-uint16_t ReadLe16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The "fmt " body as the device takes it. The parser hands out a body that
 // follows its chunk header, so the body's size sits in the four bytes before
@@ -73,23 +65,27 @@ SoundEffect* CreateSoundEffect(platform::System* system, SoundDevice* audio, con
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     if (!LoadWaveResource(system, name, &format, &data, &size)) {
-        WriteDebugOutput(system, "PROBLEMA COM O UNISGNED\n");
+        // The loader has said which step failed; this says which sound is
+        // missing and why.
+        std::string line = "Sound ";
+        line += name != nullptr ? name : "(unnamed)";
+        line += platform::LoadResource(name).empty()
+                    ? " not loaded: no embedded resource of that name\n"
+                    : " not loaded: its resource is no usable wave file\n";
+        WriteDebugOutput(system, line.c_str());
         return nullptr;
     }
     if (copies < 1) copies = 1;
 
-    // The record ends in room for every copy.
-    const size_t bytes =
-        sizeof(SoundEffect) + static_cast<size_t>(copies - 1) * sizeof(SoundBuffer*);
-    auto* sound = static_cast<SoundEffect*>(std::calloc(1, bytes));
-    if (sound == nullptr) return nullptr;
-    sound->copyCount = copies;
+    auto* sound = new SoundEffect;
     sound->waveData = data;
     sound->waveSize = size;
+    sound->copyCount = copies;
     sound->currentCopy = 0;
     sound->name = name;
+    sound->copies.assign(static_cast<size_t>(copies), nullptr);
 
-    SoundBuffer** copy = sound->copies;
+    std::vector<SoundBuffer*>& copy = sound->copies;
     // Without a first copy the sound exists but never plays.
     copy[0] = CreateWaveBuffer(system, audio, name);
     for (int32_t i = 1; i < sound->copyCount; ++i) {
@@ -106,19 +102,18 @@ SoundEffect* CreateSoundEffect(platform::System* system, SoundDevice* audio, con
 
 void FreeSoundEffect(SoundEffect* sound) {
     if (sound == nullptr) return;
-    SoundBuffer** copy = sound->copies;
-    for (int32_t i = 0; i < sound->copyCount; ++i) {
-        if (copy[i] != nullptr) {
-            copy[i]->Release();
-            copy[i] = nullptr;
+    for (SoundBuffer*& copy : sound->copies) {
+        if (copy != nullptr) {
+            copy->Release();
+            copy = nullptr;
         }
     }
-    std::free(sound);
+    delete sound;
 }
 
 SoundBuffer* AcquireCopy(SoundEffect* sound) {
     if (sound == nullptr) return nullptr;
-    SoundBuffer** copies = sound->copies;
+    std::vector<SoundBuffer*>& copies = sound->copies;
     SoundBuffer* copy = copies[sound->currentCopy];
     if (copy == nullptr) return nullptr;
     // A status that cannot be read counts as neither playing nor lost.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/audio/sound.h"
 
@@ -15,8 +16,8 @@ struct SoundEffect {
     uint32_t waveSize;
     int32_t copyCount;
     int32_t currentCopy;
-    const char* name;                  // the name it was created with, for the harness's log
-    platform::SoundBuffer* copies[1];  // copyCount entries, allocated with the record
+    const char* name;  // the name it was created with, for the harness's log
+    std::vector<platform::SoundBuffer*> copies;  // copyCount entries
 };
 
 // The wave resource `name` in `copies` buffers of `audio` (none without a

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
+#include "core/little_endian.h"
 #include "platform/files/resources.h"
 #include "platform/system/system.h"
 
@@ -12,15 +14,6 @@ void WriteDebugOutput(platform::System* system, const char* text) {
     else
         std::fputs(text, stderr);
 }
-
-namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 int ParseWaveResource(platform::System* system, const uint8_t* bytes, size_t available,
                       const uint8_t** formatOut, const uint8_t** dataOut, uint32_t* sizeOut) {
@@ -78,22 +71,12 @@ int LoadWaveResource(platform::System* system, const char* name, const uint8_t**
     if (dataOut) *dataOut = nullptr;
     if (sizeOut) *sizeOut = 0;
 
-    const platform::Resource* found = platform::FindResource(name, "WAV");
-    if (found == nullptr) {
-        WriteDebugOutput(system, "Erro no FindResource");
-        return 0;
-    }
-    const platform::Resource* loaded = platform::LoadResource(found);
-    if (loaded == nullptr) {
+    const std::span<const uint8_t> bytes = platform::LoadResource(name);
+    if (bytes.empty()) {
         WriteDebugOutput(system, "Erro no LoadResource");
         return 0;
     }
-    const uint8_t* bytes = platform::LockResource(loaded);
-    if (bytes == nullptr) {
-        WriteDebugOutput(system, "Erro no LockResource");
-        return 0;
-    }
-    if (!ParseWaveResource(system, bytes, loaded->size, formatOut, dataOut, sizeOut)) {
+    if (!ParseWaveResource(system, bytes.data(), bytes.size(), formatOut, dataOut, sizeOut)) {
         WriteDebugOutput(system, "Erro no ParseWaveResource");
         return 0;
     }

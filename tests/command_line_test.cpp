@@ -1,11 +1,14 @@
-// What the game's and the harness's command lines share: which names lead to
-// one file, and the refusal of a file named by two options.
+// What the game's and the harness's command lines share: the scan of the
+// options, numbers before a separator, which names lead to one file, and the
+// refusal of a file named by two options.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/run_sim.h"
 
@@ -62,4 +65,114 @@ TEST(SameFile, NamedOnceSaysWhichOptionsAndLetsDevNullRepeat) {
     EXPECT_TRUE(NamedOnce({}, &error));
     EXPECT_FALSE(NamedOnce({{"--x", a}, {"--y", "/dev/null"}, {"--z", hard}}, &error));
     EXPECT_EQ(error, "--x and --z name the same file " + hard);
+}
+
+namespace {
+
+enum TestOption { kNum = 1000, kFile, kFlag, kMany, kHelpOption };
+
+const option kTestOptions[] = {
+    {"num", required_argument, nullptr, kNum},   {"file", required_argument, nullptr, kFile},
+    {"flag", no_argument, nullptr, kFlag},       {"many", required_argument, nullptr, kMany},
+    {"help", no_argument, nullptr, kHelpOption}, {nullptr, 0, nullptr, 0},
+};
+
+// What a scan of `words` (after the program's name) gives: the options in
+// order, each --num as its number and each --file and --many as its value,
+// then "end" or the refusal.
+std::vector<std::string> Scan(std::vector<std::string> words) {
+    words.insert(words.begin(), "program");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    OptionScan scan(static_cast<int>(words.size()), argv.data(), kTestOptions, kNum, kHelpOption,
+                    kMany);
+    std::vector<std::string> seen;
+    std::string error;
+    for (;;) {
+        const int c = scan.Next(&error);
+        if (c == 0) {
+            seen.push_back("end");
+            return seen;
+        }
+        if (c < 0) break;
+        int64_t n = 0;
+        std::string file;
+        if (c == kNum) {
+            if (!scan.Number(1, 99, &n, &error)) break;
+            seen.push_back("num " + std::to_string(n));
+        } else if (c == kFile) {
+            if (!scan.FileName(&file, &error)) break;
+            seen.push_back("file " + file);
+        } else if (c == kMany) {
+            seen.push_back(std::string("many ") + scan.Value());
+        } else {
+            seen.push_back(kTestOptions[c - kNum].name);
+        }
+    }
+    seen.push_back(error);
+    return seen;
+}
+
+}  // namespace
+
+// The scan both command lines go through: both spellings of a value, -h for
+// --help, one option that may repeat, and every refusal in its own words.
+TEST(OptionScan, TakesTheOptionsAndRefusesInOneLine) {
+    using V = std::vector<std::string>;
+    struct Case {
+        V words;
+        V seen;
+    } cases[] = {
+        {{}, {"end"}},
+        {{"--num", "5", "--many=a", "--file=f", "--many", "b", "-h"},
+         {"num 5", "many a", "file f", "many b", "help", "end"}},
+        {{"--flag", "--", "--flag"}, {"flag", "unexpected argument --flag"}},
+        {{"--flag", "left"}, {"flag", "unexpected argument left"}},
+        {{"--flag", "--flag"}, {"flag", "--flag given twice"}},
+        {{"--num=1", "--num", "2"}, {"num 1", "--num given twice"}},
+        {{"-h", "--help"}, {"help", "--help given twice"}},
+        {{"--num"}, {"--num needs a value"}},
+        {{"--flag=1"}, {"--flag takes no value"}},
+        {{"--what"}, {"unknown option --what"}},
+        {{"-hx"}, {"help", "unknown option -x"}},
+        {{"--num", "99"}, {"num 99", "end"}},
+        {{"--num", "100"}, {"bad --num '100': 1 to 99"}},
+        {{"--num", "0"}, {"bad --num '0': 1 to 99"}},
+        {{"--num=12x"}, {"bad --num '12x': 1 to 99"}},
+        {{"--num", "-3"}, {"bad --num '-3': 1 to 99"}},
+        {{"--num", " 4"}, {"bad --num ' 4': 1 to 99"}},
+        {{"--file="}, {"--file needs a file name"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& w : c.words) shown += w + " ";
+        EXPECT_EQ(Scan(c.words), c.seen) << shown;
+    }
+}
+
+TEST(ParseNumberBefore, SplitsAtTheFirstSeparator) {
+    struct Case {
+        const char* text;
+        char separator;
+        bool ok;
+        int64_t number;
+        const char* rest;
+    } cases[] = {
+        {"12:a.png", ':', true, 12, "a.png"}, {"800x600", 'x', true, 800, "600"},
+        {"1x2x3", 'x', true, 1, "2x3"},       {"7:", ':', true, 7, ""},
+        {"12", ':', false, 0, nullptr},       {":a.png", ':', false, 0, nullptr},
+        {"0:a.png", ':', false, 0, nullptr},  // below the least
+        {"1001:a", ':', false, 0, nullptr},   // past the most
+        {"+3:a", ':', false, 0, nullptr},     {"3 :a", ':', false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t n = -1;
+        const char* rest = nullptr;
+        ASSERT_EQ(ParseNumberBefore(c.text, c.separator, 1, 1000, &n, &rest), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(n, c.number);
+        EXPECT_STREQ(rest, c.rest);
+    }
 }

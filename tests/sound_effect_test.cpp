@@ -101,7 +101,13 @@ TEST(CreateSoundEffect, LoadsEachOfTheTenSoundsIntoOneFilledCopy) {
 TEST(CreateSoundEffect, UnknownSoundGivesNullWithTheMessages) {
     SoundWorld w;
     EXPECT_EQ(w.Make("Thunder", 1), nullptr);
-    EXPECT_EQ(w.system.debugLog, "Erro no FindResourcePROBLEMA COM O UNISGNED\n");
+    EXPECT_EQ(w.system.debugLog,
+              "Erro no LoadResourceSound Thunder not loaded: no embedded resource of that name\n");
+    w.system.debugLog.clear();
+    EXPECT_EQ(w.Make(nullptr, 1), nullptr);
+    EXPECT_EQ(
+        w.system.debugLog,
+        "Erro no LoadResourceSound (unnamed) not loaded: no embedded resource of that name\n");
 }
 
 TEST(CreateSoundEffect, FurtherCopiesDuplicateTheFirst) {

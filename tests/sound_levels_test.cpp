@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "support/run_sim.h"
 #include "flow/world.h"
-#include "platform/system/headless_system.h"
 #include "platform/audio/mixer.h"
 #include "platform/files/resources.h"
+#include "platform/system/headless_system.h"
 #include "render/init_devices.h"
 #include "sound/sound_effect.h"
 #include "support/fresh_world.h"
+#include "support/run_sim.h"
 
 extern char** environ;
 
@@ -80,9 +80,9 @@ Wave ParseWave(const uint8_t* bytes, size_t size) {
 }
 
 Wave ResourceWave(const char* name) {
-    const platform::Resource* r = platform::FindResource(name, "WAV");
-    if (r == nullptr) return {};
-    return ParseWave(r->data, r->size);
+    const std::span<const uint8_t> r = platform::LoadResource(name);
+    if (r.empty()) return {};
+    return ParseWave(r.data(), r.size());
 }
 
 std::string ReadFile(const std::string& path) {
@@ -95,8 +95,9 @@ bool IsGuideLine(SoundId sound) {
            sound == SoundId::Barrier;
 }
 
-
-double Db(double fraction) { return 20.0 * std::log10(fraction); }
+double Db(double fraction) {
+    return 20.0 * std::log10(fraction);
+}
 
 }  // namespace
 
@@ -108,8 +109,7 @@ TEST(SoundLevels, EverythingThatCanPlayAtOnceStaysBelowFullScale) {
     // No volume or pan makes a sound louder than it is in its file.
     float most = 0;
     for (int32_t volume = platform::SOUND_VOLUME_MIN; volume <= 0; volume += 250)
-        for (int32_t pan = platform::SOUND_PAN_LEFT; pan <= platform::SOUND_PAN_RIGHT;
-             pan += 250) {
+        for (int32_t pan = platform::SOUND_PAN_LEFT; pan <= platform::SOUND_PAN_RIGHT; pan += 250) {
             float left, right;
             platform::SoundGains(volume, pan, &left, &right);
             most = std::max({most, left, right});
@@ -175,8 +175,8 @@ TEST(SoundLevels, AWholeGameMixesWithoutClipping) {
     const std::string dir = temp.path.string();
     const std::string audio = dir + "/game.wav", dump = dir + "/game.jsonl";
 
-    ASSERT_EQ(RunProgram({VELMAROND_SIM, "--seed", "777", "--monkey", "7", "--frames", "6000", "--audio",
-                   audio, "--dump", dump}),
+    ASSERT_EQ(RunProgram({VELMAROND_SIM, "--seed", "777", "--monkey", "7", "--frames", "6000",
+                          "--audio", audio, "--dump", dump}),
               0);
 
     // The effects did sound over the track.
@@ -236,8 +236,7 @@ TEST(SoundLevels, TheTrackHasNoClicks) {
             worstFrame = k;
         }
     }
-    EXPECT_LT(worst, 50.0) << "at " << static_cast<double>(worstFrame * frame) / track.rate
-                           << " s";
+    EXPECT_LT(worst, 50.0) << "at " << static_cast<double>(worstFrame * frame) / track.rate << " s";
 }
 
 // Every other sound begins from silence with a rounded rise: in the first

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_sim.h"
 #include "platform/files/resources.h"
+#include "support/run_sim.h"
 
 extern char** environ;
 
@@ -136,12 +136,13 @@ TEST(SoundResources, TheTenWavesAreEmbeddedAsTheTableGivesThem) {
 }
 
 TEST(SoundResources, TheBackgroundTrackLoopsWithoutAClick) {
-    const platform::Resource* r = platform::FindResource("Enter", "WAV");
-    ASSERT_NE(r, nullptr);
+    const std::span<const uint8_t> bytes = platform::LoadResource("Enter");
+    ASSERT_FALSE(bytes.empty());
+    const platform::Resource r{"ENTER", bytes.data(), bytes.size()};
     bool complete;
-    const std::vector<ChunkInfo> chunks = Chunks(*r, &complete);
+    const std::vector<ChunkInfo> chunks = Chunks(r, &complete);
     ASSERT_FALSE(chunks.empty());
-    const std::vector<int16_t> s = Samples(*r, chunks.back());
+    const std::vector<int16_t> s = Samples(r, chunks.back());
     ASSERT_GT(s.size(), 2u);
     double meanStep = 0;
     for (size_t i = 1; i < s.size(); ++i) meanStep += std::abs(s[i] - s[i - 1]);
@@ -157,11 +158,17 @@ TEST(SoundResources, EmbeddedBytesAreTheCommittedFiles) {
         std::transform(file.begin(), file.end(), file.begin(), ::tolower);
         const std::string bytes =
             ReadFile(std::string(VELMAROND_SOURCE_DIR) + "/resources/" + file + ".wav");
-        const platform::Resource* r = platform::FindResource(e.name, "WAV");
-        ASSERT_NE(r, nullptr);
-        ASSERT_EQ(bytes.size(), r->size);
-        EXPECT_EQ(std::memcmp(bytes.data(), r->data, r->size), 0);
+        // Found by the file's own name too: the case does not matter.
+        for (const char* name : {e.name, file.c_str()}) {
+            const std::span<const uint8_t> r = platform::LoadResource(name);
+            ASSERT_EQ(bytes.size(), r.size());
+            EXPECT_EQ(std::memcmp(bytes.data(), r.data(), r.size()), 0);
+        }
     }
+    // A name not in the table, or part of one, has no bytes.
+    for (const char* name : {"Thunder", "", "Ban", "Bang.wav", "BangX"})
+        EXPECT_TRUE(platform::LoadResource(name).empty()) << name;
+    EXPECT_TRUE(platform::LoadResource(nullptr).empty());
 }
 
 namespace {
@@ -179,7 +186,6 @@ bool OnPath(const char* program) {
     }
     return false;
 }
-
 
 }  // namespace
 

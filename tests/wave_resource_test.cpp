@@ -207,6 +207,6 @@ TEST(LoadWaveResource, UnknownNameFailsWithItsMessage) {
     EXPECT_EQ(format, nullptr);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(fresh.system.debugLog, "Erro no FindResource");
+    EXPECT_EQ(fresh.system.debugLog, "Erro no LoadResource");
     EXPECT_EQ(LoadWaveResource(&fresh.system, nullptr, nullptr, nullptr, &size), 0);
 }

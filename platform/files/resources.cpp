@@ -12,7 +12,8 @@ struct EmbeddedEntry {
 };
 }  // namespace
 
-// Written by the generated assembler file (see CMakeLists.txt).
+// Written by cmake/EmbedResources.cmake: an assembler file in the native
+// build, C++ arrays in the web build.
 extern "C" const EmbeddedEntry velmarond_resource_table[];
 
 namespace platform {
@@ -28,17 +29,11 @@ const Resource* ResourceTable() {
     return table.data();
 }
 
-const Resource* FindResource(const char* name, const char* type) {
-    if (name == nullptr || type == nullptr || strcasecmp(type, "WAV") != 0) return nullptr;
+std::span<const uint8_t> LoadResource(const char* name) {
+    if (name == nullptr) return {};
     for (const Resource* r = ResourceTable(); r->name != nullptr; ++r)
-        if (strcasecmp(r->name, name) == 0) return r;
-    return nullptr;
-}
-
-const Resource* LoadResource(const Resource* found) { return found; }
-
-const uint8_t* LockResource(const Resource* loaded) {
-    return loaded != nullptr ? loaded->data : nullptr;
+        if (strcasecmp(r->name, name) == 0) return {r->data, r->size};
+    return {};
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace platform {
 
@@ -13,11 +14,9 @@ struct Resource {
     size_t size;
 };
 
-// Null when there is no resource of that name. Only the type "WAV" exists.
-const Resource* FindResource(const char* name, const char* type);
-// Stand-ins for loading and locking: the bytes are mapped with the program.
-const Resource* LoadResource(const Resource* found);
-const uint8_t* LockResource(const Resource* loaded);
+// The bytes of the resource `name` (any case), mapped with the program; empty
+// when there is no resource of that name.
+std::span<const uint8_t> LoadResource(const char* name);
 
 // Every embedded resource, for tests; ends with a null name.
 const Resource* ResourceTable();

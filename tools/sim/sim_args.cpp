@@ -2,9 +2,7 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -61,81 +59,68 @@ const char* SimUsage() {
 
 bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     *args = SimArgs{};
-    optind = 0;  // a fresh scan, whatever a previous call left
-    opterr = 0;
     auto fail = [&](const std::string& what) {
         *error = what;
         return false;
     };
-    auto path = [&](const char* name, std::string* out) { return TakeFileName(name, out, error); };
     int64_t n = 0;
     bool renderGiven = false, renderNone = false;
-    OptionsGiven given(kOptions, kSeed);
+    // Every option comes once but --screenshot, one for each picture.
+    OptionScan scan(argc, argv, kOptions, kSeed, kHelp, kScreenshot);
     for (;;) {
-        int c = getopt_long(argc, argv, "h", kOptions, nullptr);
-        if (c == -1) break;
-        if (c == 'h') c = kHelp;
-        // Every option comes once but --screenshot, one for each picture.
-        if (c >= kSeed && c <= kHelp && c != kScreenshot && !given.Once(c, error)) return false;
+        const int c = scan.Next(error);
+        if (c == 0) break;
         switch (c) {
             case kSeed:
-                if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
-                    return fail("bad --seed '" + Shown(optarg) + "': 0 to 4294967295");
+                if (!scan.Number(0, UINT32_MAX, &n, error)) return false;
                 args->seed = static_cast<uint32_t>(n);
                 break;
             case kFrames:
-                if (!ParseWholeNumber(optarg, 1, INT32_MAX, &n))
-                    return fail("bad --frames '" + Shown(optarg) + "': 1 to 2147483647");
+                if (!scan.Number(1, INT32_MAX, &n, error)) return false;
                 args->frames = static_cast<int32_t>(n);
                 args->framesGiven = true;
                 break;
             case kInput:
-                if (!path("input", &args->inputFile)) return false;
+                if (!scan.FileName(&args->inputFile, error)) return false;
                 break;
             case kRender:
-                if (std::strcmp(optarg, "gl") == 0)
+                if (std::strcmp(scan.Value(), "gl") == 0)
                     renderNone = false;
-                else if (std::strcmp(optarg, "none") == 0)
+                else if (std::strcmp(scan.Value(), "none") == 0)
                     renderNone = true;
                 else
                     return fail("--render takes none or gl");
                 renderGiven = true;
                 break;
             case kArenaJson:
-                if (!path("arena-json", &args->arenaJsonFile)) return false;
+                if (!scan.FileName(&args->arenaJsonFile, error)) return false;
                 break;
             case kDump:
-                if (!path("dump", &args->dumpFile)) return false;
+                if (!scan.FileName(&args->dumpFile, error)) return false;
                 break;
             case kAudio:
-                if (!path("audio", &args->audioFile)) return false;
+                if (!scan.FileName(&args->audioFile, error)) return false;
                 break;
             case kTimes:
-                if (!path("times", &args->timesFile)) return false;
+                if (!scan.FileName(&args->timesFile, error)) return false;
                 break;
             case kScreenshot: {
-                const char* colon = std::strchr(optarg, ':');
-                if (colon == nullptr || colon[1] == '\0' ||
-                    !ParseWholeNumber(
-                        std::string(optarg, static_cast<size_t>(colon - optarg)).c_str(), 1,
-                        INT32_MAX, &n))
+                const char* file = nullptr;
+                if (!ParseNumberBefore(scan.Value(), ':', 1, INT32_MAX, &n, &file) ||
+                    file[0] == '\0')
                     return fail("--screenshot takes N:FILE.png");
-                args->screenshots.emplace_back(static_cast<int32_t>(n), colon + 1);
+                args->screenshots.emplace_back(static_cast<int32_t>(n), file);
                 break;
             }
             case kMonkey:
-                if (!ParseWholeNumber(optarg, 0, UINT32_MAX, &n))
-                    return fail("bad --monkey '" + Shown(optarg) + "': 0 to 4294967295");
+                if (!scan.Number(0, UINT32_MAX, &n, error)) return false;
                 args->monkeySeed = static_cast<uint32_t>(n);
                 break;
             case kRepeatFrame: {
-                const char* colon = std::strchr(optarg, ':');
+                const char* rest = nullptr;
                 int64_t count = 0;
-                if (colon == nullptr ||
-                    !ParseWholeNumber(
-                        std::string(optarg, static_cast<size_t>(colon - optarg)).c_str(), 1,
-                        INT32_MAX, &n) ||
-                    !ParseWholeNumber(colon + 1, 1, kMostRepeats, &count))
+                if (!ParseNumberBefore(scan.Value(), ':', 1, INT32_MAX, &n, &rest) ||
+                    !ParseWholeNumber(rest, 1, kMostRepeats, &count))
                     return fail("--repeat-frame takes N:COUNT, COUNT 1 to " +
                                 std::to_string(kMostRepeats));
                 args->repeatFrame = static_cast<int32_t>(n);
@@ -143,9 +128,7 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                 break;
             }
             case kPauseUs:
-                if (!ParseWholeNumber(optarg, 0, kLongestPause, &n))
-                    return fail("bad --pause-us '" + Shown(optarg) + "': 0 to " +
-                                std::to_string(kLongestPause));
+                if (!scan.Number(0, kLongestPause, &n, error)) return false;
                 args->pauseMicros = static_cast<int32_t>(n);
                 break;
             case kBench:
@@ -154,11 +137,10 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
             case kHelp:
                 args->help = true;
                 break;
-            default:
-                return fail(RefusedOption(argc, argv, kOptions, kSeed));
+            default:  // refused, with its line
+                return false;
         }
     }
-    if (optind < argc) return fail("unexpected argument " + Shown(argv[optind]));
     // A screenshot or a repeat draws its frame, whatever the order of the options.
     const bool draws = !args->screenshots.empty() || args->repeatFrame > 0;
     args->renderGl = draws || (renderGiven && !renderNone);

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "platform/files/output_file.h"
 
 extern char** environ;
@@ -486,8 +487,8 @@ std::vector<double> WallDown(int rate, size_t frames) {
                 ring += std::sin(TWO_PI * modes[m] * u + m) * Decay(u, taus[m]) / (1.0 + 0.3 * m);
             const double thud =
                 std::sin(TWO_PI * (55.0 * u + 80.0 * 0.03 * (1 - std::exp(-u / 0.03))));
-            v += weights[k] * (0.9 * thud * Hit(u, 0.0015, 0.07) + 0.7 * ring * Hit(u, 0.0015, 1.0) +
-                               1.8 * c * Hit(u, 0.0015, 0.035));
+            v += weights[k] * (0.9 * thud * Hit(u, 0.0015, 0.07) +
+                               0.7 * ring * Hit(u, 0.0015, 1.0) + 1.8 * c * Hit(u, 0.0015, 0.035));
         }
         s[i] = v;
     }
@@ -527,16 +528,9 @@ std::vector<double> WallsAway(int rate, size_t frames) {
 // ---------------------------------------------------------------------------
 // The voice lines.
 
-uint32_t ReadLe32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
-}
-
-uint16_t ReadLe16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
-                                 (static_cast<uint8_t>(b[at + 1]) << 8));
+// The byte at `at` of a file read whole, as the little-endian readers take it.
+const uint8_t* At(const std::string& b, size_t at) {
+    return reinterpret_cast<const uint8_t*>(b.data()) + at;
 }
 
 // The first channel of a 16-bit PCM wave file, and its rate; false when unreadable.
@@ -548,18 +542,18 @@ bool ReadWave(const std::string& path, std::vector<double>* samples, int* rate) 
     size_t at = 12;
     while (at + 8 <= b.size()) {
         const std::string id = b.substr(at, 4);
-        const size_t n = ReadLe32(b, at + 4);
+        const size_t n = ReadLe32(At(b, at + 4));
         const size_t body = at + 8;
         if (id == "fmt " && body + 16 <= b.size()) {
-            channels = ReadLe16(b, body + 2);
-            *rate = static_cast<int>(ReadLe32(b, body + 4));
-            bits = ReadLe16(b, body + 14);
+            channels = ReadLe16(At(b, body + 2));
+            *rate = static_cast<int>(ReadLe32(At(b, body + 4)));
+            bits = ReadLe16(At(b, body + 14));
         } else if (id == "data") {
             if (channels < 1 || bits != 16) return false;
             // A streamed file may leave the size unset: take what is there.
             const size_t end = std::min(b.size(), body + n);
             for (size_t i = body; i + 2 * channels <= end; i += 2 * channels)
-                samples->push_back(static_cast<int16_t>(ReadLe16(b, i)) / 32768.0);
+                samples->push_back(static_cast<int16_t>(ReadLe16(At(b, i))) / 32768.0);
             return true;
         }
         at = body + n + (n & 1);
@@ -793,8 +787,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveOwnFilesAndDie);
     const char* tmp = std::getenv("TMPDIR");
-    std::string scratchDir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                             "/make-sounds-XXXXXX";
+    std::string scratchDir =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/make-sounds-XXXXXX";
     if (scratchDir.size() + 16 >= sizeof scratchFolder || mkdtemp(scratchDir.data()) == nullptr) {
         std::fprintf(stderr, "make-sounds: cannot make a scratch folder in %s: %s\n",
                      tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", std::strerror(errno));
