@@ -21,6 +21,10 @@ add_custom_command(OUTPUT ${EMBED_CPP}
 # system, WebGL 2 through the same executor, the mixer.
 set(VELMAROND_EMBEDDED ${EMBED_CPP})
 add_subdirectory(${CMAKE_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
+# The file is made here, and compiled in the platform's folder: a target of
+# its own makes it before that library is built.
+add_custom_target(velmarond_embedded_sounds DEPENDS ${EMBED_CPP})
+add_dependencies(velmarond_files velmarond_embedded_sounds)
 
 include(${CMAKE_SOURCE_DIR}/cmake/GameLibrary.cmake)
 
