@@ -74,7 +74,6 @@ class SdlWindow : public MainWindow {
     // The size an ordinary window goes back to when it leaves fullscreen.
     int windowedWidth_ = FRAME_WIDTH, windowedHeight_ = FRAME_HEIGHT;
     X11Watch x11Watch_;
-    int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
 };
 
 bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
@@ -137,8 +136,6 @@ bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
     // switched if the game dies. The window is made the screen's size and put
     // at its corner as well, since without a window manager nobody else
     // would: the fullscreen request alone leaves it at the size it was given.
-    width_ = width;
-    height_ = height;
     windowedWidth_ = windowOptions_.width;
     windowedHeight_ = windowOptions_.height;
     fullscreen_ = !windowOptions_.windowed;
