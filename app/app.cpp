@@ -4,9 +4,9 @@
 
 #include "flow/run_frame.h"
 #include "flow/world_setup.h"
+#include "platform/files/output_file.h"
 #include "platform/system/ending_signals.h"
 #include "platform/system/last_words.h"
-#include "platform/files/output_file.h"
 #include "player/keyboard.h"
 #include "player/mouse.h"
 #include "record/dump.h"
@@ -19,18 +19,17 @@ constexpr int kWidth = 800, kHeight = 600;
 }  // namespace
 
 bool StartGame(World& world, uint32_t seed) {
-    platform::System& system = *world.devices.system;
-    if (!system.CreateMainWindow("Velmarond", kWidth, kHeight)) {
-        std::fprintf(stderr, "%s\n", system.Error().c_str());
+    platform::MainWindow& window = world.devices.system->window();
+    if (!window.CreateMainWindow("Velmarond", kWidth, kHeight)) {
+        std::fprintf(stderr, "%s\n", window.Error().c_str());
         return false;
     }
-    system.SetCursorPos(kWidth / 2, kHeight / 2);
     if (!InitDevices(world.devices)) {
         std::fprintf(stderr, "velmarond: the graphics device could not be created\n");
         return false;
     }
     SetupWorld(world, seed);
-    system.ShowMainWindow();
+    window.ShowMainWindow();
     return true;
 }
 
@@ -53,24 +52,24 @@ bool FramePass(World& world, FrameLoop& loop) {
     if (loop.quit || loop.released) return false;
     platform::System& system = *world.devices.system;
     platform::Event event;
-    if (system.PeekEvent(&event)) {
+    if (system.window().PeekEvent(&event)) {
         if (event.kind == platform::EventKind::Destroy) {
             ReleaseAll(world);
             loop.released = true;
         }
         return !loop.released;
     }
-    const uint32_t t0 = system.TickCount();
-    const FrameInput input = system.ReadFrameInput();
+    platform::Clock& clock = system.clock();
+    const uint32_t t0 = clock.TickCount();
+    // The source has put its cursor back at the centre if it had the focus.
+    const FrameInput input = world.devices.input->ReadFrameInput();
     if (input.focus) {
         if (PollKeyboard(world.game, input) == 1) loop.quit = true;
         PollMouse(world.game, input);
-        // Every tick measures a fresh displacement from the centre.
-        system.SetCursorPos(kWidth / 2, kHeight / 2);
     }
     ++world.game.frameCount;
     RunFrame(world);
-    system.WaitFrameEnd(t0, kFramePeriodMs);
+    clock.WaitFrameEnd(t0, kFramePeriodMs);
     return !loop.quit;
 }
 
@@ -112,7 +111,7 @@ int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
     struct Unset {
         ~Unset() { platform::SetLastWords(nullptr, nullptr); }
     } unset;
-    World world(&system);
+    World world(&system, extras.input);
     if (!StartGame(world, seed)) return 1;
     {
         const platform::OutputsGuard starting;

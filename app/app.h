@@ -8,9 +8,9 @@
 #include "flow/world.h"
 #include "platform/system/system.h"
 
-// Start-up in order, on world.devices.system: the window, the hidden cursor at
-// the centre, the devices and the world with its arena made from `seed`. False
-// (with one line on standard error) when a step failed.
+// Start-up in order, on world.devices.system: the window (the hidden cursor at
+// its centre), the devices and the world with its arena made from `seed`.
+// False (with one line on standard error) when a step failed.
 bool StartGame(World& world, uint32_t seed);
 
 struct FrameLoop {
@@ -29,6 +29,9 @@ class Recorder;
 
 // What a run of the real game does besides the game itself.
 struct RunExtras {
+    // Where the frames' input comes from, when not straight from the
+    // system's player (a replay, a recording over it).
+    platform::InputSource* input = nullptr;
     std::string dumpFile;            // the state after every frame, as the harness dumps it
     std::function<bool()> finished;  // no frame more once it says so (a replay at its end)
     // The recorder that the system records into, opened on `recordFile` only

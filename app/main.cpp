@@ -9,6 +9,8 @@
 #include "record/recording.h"
 
 int main(int argc, char** argv) {
+    // While the game is still one thread: it sets the environment.
+    platform::ChooseRendererThreads();
     // Before SDL, which would otherwise take SIGINT and SIGTERM for itself.
     platform::CatchEndingSignals();
     GameOptions options;
@@ -50,26 +52,27 @@ int main(int argc, char** argv) {
 
     // The system, with a replay in place of the player and a recorder over it.
     const auto sdl = platform::CreateSdlSystem(options.window);
-    platform::System* system = sdl.get();
-    std::unique_ptr<ReplaySystem> replay;
+    platform::InputSource* input = &sdl->player();
+    std::unique_ptr<ReplaySource> replay;
     if (!options.replayFile.empty()) {
-        replay = std::make_unique<ReplaySystem>(*system, std::move(recording));
-        system = replay.get();
+        replay = std::make_unique<ReplaySource>(*input, std::move(recording));
+        input = replay.get();
     }
     const uint32_t seed =
-        options.seed ? *options.seed : static_cast<uint32_t>(system->CalendarTime());
+        options.seed ? *options.seed : static_cast<uint32_t>(sdl->clock().CalendarTime());
     Recorder recorder;
-    std::unique_ptr<RecordingSystem> recording_system;
+    std::unique_ptr<RecordingSource> recording_source;
     RunExtras extras;
     if (!options.recordFile.empty()) {
-        recording_system = std::make_unique<RecordingSystem>(*system, recorder);
-        system = recording_system.get();
+        recording_source = std::make_unique<RecordingSource>(*input, recorder);
+        input = recording_source.get();
         extras.recorder = &recorder;
         extras.recordFile = options.recordFile;
     }
+    extras.input = input;
     extras.dumpFile = options.dumpFile;
     if (replay) extras.finished = [&] { return replay->Finished(); };
-    int status = RunGame(*system, seed, extras);
+    int status = RunGame(*sdl, seed, extras);
     if (const int signal = platform::EndingSignal(); signal != 0) {
         // Ended as asked, everything written; the status tells the caller how.
         std::fprintf(stderr, "velmarond: ended by %s\n", platform::EndingSignalName(signal));

@@ -36,16 +36,15 @@ struct WebGame {
     FrameLoop loop;
     InputScript script;
     bool scripted = false, dump = false, times = false;
-    bool live = false;  // once the script is over, the player plays on
+    bool live = false;       // once the script is over, the player plays on
     int32_t frameLimit = 0;  // 0: until Escape
     double origin = -1.0;
     int64_t stepped = 0;  // frames the clock has handed out since origin
     uint64_t audioDone = 0;
     std::vector<int16_t> sound;
     std::vector<float> frameMs;
+    std::vector<uint8_t> picture;  // the last frame's, as the page last read it
 };
-
-WebGame* g_game = nullptr;
 
 bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
     if (text == nullptr || *text < '0' || *text > '9') return false;
@@ -106,7 +105,8 @@ void LogTimes(const WebGame& w) {
     std::vector<float> v = w.frameMs;
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
-        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+        return v[std::min(v.size() - 1,
+                          static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
     };
     char line[128];
     std::snprintf(line, sizeof line, "frame_ms frames %zu median %.2f p99 %.2f max %.2f", v.size(),
@@ -114,8 +114,7 @@ void LogTimes(const WebGame& w) {
     platform::ConsoleLog(line);
 }
 
-bool OnAnimationFrame(double now) {
-    WebGame& w = *g_game;
+bool OnAnimationFrame(WebGame& w, double now) {
     if (w.origin < 0) w.origin = now;
     const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));
     int64_t behind = due - w.stepped;
@@ -144,17 +143,18 @@ bool OnAnimationFrame(double now) {
 
 }  // namespace
 
-// The last frame's picture, 800 x 600 RGBA with the top row first, for the
-// page to read back; null before the first frame.
-extern "C" const uint8_t* velmarond_web_picture() {
-    static std::vector<uint8_t> rgba;
-    if (g_game == nullptr || !g_game->system->ReadPicture(&rgba)) return nullptr;
-    return rgba.data();
+// The last frame's picture of `game` (the address the page was handed at
+// start, Module.velmarondGame), 800 x 600 RGBA with the top row first, for
+// the page to read back; null before the first frame, or for no game.
+extern "C" const uint8_t* velmarond_web_picture(void* handle) {
+    auto* game = static_cast<WebGame*>(handle);
+    if (game == nullptr || !game->system || !game->system->ReadPicture(&game->picture))
+        return nullptr;
+    return game->picture.data();
 }
 
 int main(int argc, char** argv) {
     auto* w = new WebGame;  // lives as long as the page: the animation frames use it
-    g_game = w;
     std::optional<uint32_t> seed;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -199,17 +199,19 @@ int main(int argc, char** argv) {
 
     w->system = platform::CreateWebSystem();
     if (w->scripted) w->system->SetScriptedInput(FrameInput{});
-    const uint32_t arenaSeed = seed ? *seed : static_cast<uint32_t>(w->system->CalendarTime());
+    const uint32_t arenaSeed =
+        seed ? *seed : static_cast<uint32_t>(w->system->clock().CalendarTime());
     w->world = std::make_unique<World>(w->system.get());
     if (!StartGame(*w->world, arenaSeed)) {
         // The system's error is already one line of its own.
-        const std::string& error = w->system->Error();
+        const std::string& error = w->system->window().Error();
         platform::ShowGameOver("The game cannot start: " +
                                (error.empty() ? std::string("start-up failed") : error));
         return 1;
     }
     std::fprintf(stderr, "velmarond: arena seed %u\n", arenaSeed);
     platform::ShowSeed(arenaSeed);
-    platform::RunAnimationFrames(OnAnimationFrame);
+    platform::HandGameToPage(w);
+    platform::RunAnimationFrames([w](double now) { return OnAnimationFrame(*w, now); });
     return 0;
 }

@@ -62,7 +62,11 @@ struct Game {
 };
 
 struct World {
-    explicit World(platform::System* system = nullptr) { devices.system = system; }
+    // The frames read `input`, or the system's player where it is null.
+    explicit World(platform::System* system = nullptr, platform::InputSource* input = nullptr) {
+        devices.system = system;
+        devices.input = input != nullptr ? input : system != nullptr ? &system->player() : nullptr;
+    }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/system/last_words.h"
 #include "platform/files/output_file.h"
+#include "platform/system/last_words.h"
 
 namespace {
 
@@ -17,11 +17,9 @@ namespace {
 int WriteAll(int fd, const std::string& bytes, off_t offset) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n =
-            offset < 0
-                ? ::write(fd, bytes.data() + done, bytes.size() - done)
-                : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                           offset + static_cast<off_t>(done));
+        const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                                     : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                                offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return ENOSPC;
@@ -117,7 +115,7 @@ void Recorder::Fail(int error) {
     (void)!::ftruncate(fd_, start);
 }
 
-FrameInput RecordingSystem::ReadFrameInput() {
+FrameInput RecordingSource::ReadFrameInput() {
     const FrameInput input = inner_.ReadFrameInput();
     const bool wasFailed = !recorder_.Failed().empty();
     {
@@ -130,7 +128,7 @@ FrameInput RecordingSystem::ReadFrameInput() {
     return input;
 }
 
-FrameInput ReplaySystem::ReadFrameInput() {
+FrameInput ReplaySource::ReadFrameInput() {
     const FrameInput live = inner_.ReadFrameInput();
     ++frame_;
     FrameInput input = InputForFrame(recording_, frame_).input;

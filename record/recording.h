@@ -1,7 +1,7 @@
 // Recording a real game and playing one back. A recording is an input script
 // whose first rule is the arena's seed, then one rule for every run of frames
-// with the same input. Both stand between the game and the system: they are
-// systems themselves, passing everything on but the frame's input.
+// with the same input. Both stand between the game and the player's input:
+// they are input sources themselves, each over another.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/frame_input.h"
-#include "platform/audio/sound.h"
 #include "platform/system/system.h"
 #include "record/input_script.h"
 
@@ -57,56 +56,33 @@ class Recorder {
     std::string failure_;
 };
 
-// Passes every call on to another system.
-class ForwardingSystem : public platform::System {
+// Records every frame's input as the source under it gives it, and passes it
+// on unchanged. A write that fails is told on standard error as it happens,
+// once.
+class RecordingSource : public platform::InputSource {
   public:
-    explicit ForwardingSystem(platform::System& inner) : inner_(inner) {}
-    bool CreateMainWindow(const char* title, int width, int height) override {
-        return inner_.CreateMainWindow(title, width, height);
-    }
-    void ShowMainWindow() override { inner_.ShowMainWindow(); }
-    const std::string& Error() const override { return inner_.Error(); }
-    bool PeekEvent(platform::Event* event) override { return inner_.PeekEvent(event); }
-    FrameInput ReadFrameInput() override { return inner_.ReadFrameInput(); }
-    void SetCursorPos(int x, int y) override { inner_.SetCursorPos(x, y); }
-    uint32_t TickCount() override { return inner_.TickCount(); }
-    void WaitFrameEnd(uint32_t start, uint32_t period) override {
-        inner_.WaitFrameEnd(start, period);
-    }
-    int64_t CalendarTime() override { return inner_.CalendarTime(); }
-    void DebugOutput(const char* text) override { inner_.DebugOutput(text); }
-    std::unique_ptr<platform::GraphicsSystem> CreateGraphics() override {
-        return inner_.CreateGraphics();
-    }
-    std::unique_ptr<platform::SoundDevice> CreateSound() override { return inner_.CreateSound(); }
-
-  protected:
-    platform::System& inner_;
-};
-
-// Records every frame's input as the system under it gives it.
-// A write that fails is told on standard error as it happens, once.
-class RecordingSystem : public ForwardingSystem {
-  public:
-    RecordingSystem(platform::System& inner, Recorder& recorder)
-        : ForwardingSystem(inner), recorder_(recorder) {}
+    RecordingSource(platform::InputSource& inner, Recorder& recorder)
+        : inner_(inner), recorder_(recorder) {}
     FrameInput ReadFrameInput() override;
 
   private:
+    platform::InputSource& inner_;
     Recorder& recorder_;
 };
 
 // Plays a recording back in place of the player: each frame's input is the
-// recording's. Escape on the real keyboard still ends the game.
-class ReplaySystem : public ForwardingSystem {
+// recording's. The source under it is still read every frame, and Escape
+// there still ends the game.
+class ReplaySource : public platform::InputSource {
   public:
-    ReplaySystem(platform::System& inner, InputScript recording)
-        : ForwardingSystem(inner), recording_(std::move(recording)) {}
+    ReplaySource(platform::InputSource& inner, InputScript recording)
+        : inner_(inner), recording_(std::move(recording)) {}
     FrameInput ReadFrameInput() override;
     // Every frame of the recording has been played.
     bool Finished() const { return frame_ >= recording_.lastFrame; }
 
   private:
+    platform::InputSource& inner_;
     InputScript recording_;
     int32_t frame_ = 0;
 };

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/draw/graphics.h"
 #include "platform/audio/sound.h"
+#include "platform/draw/graphics.h"
 #include "platform/system/system.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_table.h"
@@ -22,6 +22,9 @@ struct Devices {
     void ReleaseSounds();
 
     platform::System* system = nullptr;
+    // What each frame's input is read from: the player's own, or a replay or
+    // a recording over it.
+    platform::InputSource* input = nullptr;
     std::unique_ptr<platform::GraphicsSystem> graphics;
     std::unique_ptr<platform::Device> device;
     std::unique_ptr<platform::SoundDevice> audio;

@@ -16,7 +16,7 @@ const float S = std::sqrt(3.0f);
 // What the game does at setup: the arena's seed is the calendar time.
 void Generate(FreshWorld& fresh) {
     GenerateArena(fresh.game().arena, fresh.game().random, fresh.device(),
-                  static_cast<uint32_t>(fresh.system.CalendarTime()), arenaSize);
+                  static_cast<uint32_t>(fresh.system.clock().CalendarTime()), arenaSize);
 }
 
 class GeneratedArena : public ::testing::Test {

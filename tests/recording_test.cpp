@@ -10,6 +10,8 @@
 #include <csignal>
 #include <vector>
 
+#include "app/app.h"
+#include "platform/system/headless_system.h"
 #include "support/run_sim.h"
 
 namespace {
@@ -40,8 +42,7 @@ std::vector<FrameInput> SomeGame() {
 }
 
 // The file holds a recording of the game's first frames, and nothing else.
-void ExpectPrefix(const std::string& text, const std::vector<FrameInput>& frames,
-                  int32_t* held) {
+void ExpectPrefix(const std::string& text, const std::vector<FrameInput>& frames, int32_t* held) {
     InputScript script;
     std::string error;
     ASSERT_TRUE(ParseInputScript(text, &script, &error)) << error << "\n" << text;
@@ -200,4 +201,84 @@ TEST(InputScript, TheSeedLineComesOnceBeforeTheRules) {
             EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << ": " << error;
         }
     }
+}
+
+namespace {
+
+// A player whose input is given frame by frame; past its end, idle frames.
+struct LivePlayer : platform::InputSource {
+    std::vector<FrameInput> frames;
+    size_t reads = 0;
+    FrameInput ReadFrameInput() override {
+        const size_t at = reads++;
+        return at < frames.size() ? frames[at] : FrameInput{};
+    }
+};
+
+// Sees what the frame loop was given.
+struct Tap : platform::InputSource {
+    explicit Tap(platform::InputSource& source) : inner(source) {}
+    platform::InputSource& inner;
+    std::vector<FrameInput> seen;
+    FrameInput ReadFrameInput() override {
+        seen.push_back(inner.ReadFrameInput());
+        return seen.back();
+    }
+};
+
+InputScript Script(const std::string& text) {
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(ParseInputScript(text, &script, &error)) << error;
+    return script;
+}
+
+}  // namespace
+
+TEST(ReplaySource, PlaysTheRecordingToItsEndWithOnlyTheLiveEscape) {
+    const InputScript script = Script("seed 7\n1-2 nofocus\n3-5 up mouse=4,-2\n6 lbutton\n");
+    for (const bool escape : {false, true}) {
+        LivePlayer live;
+        for (int i = 0; i < 6; ++i) live.frames.push_back(Input({Key::Left, Key::W}, 30, 9));
+        if (escape) live.frames[3].Hold(Key::Escape);
+        ReplaySource replay(live, script);
+        for (int32_t f = 1; f <= 6; ++f) {
+            EXPECT_FALSE(replay.Finished()) << f;
+            FrameInput want = InputForFrame(script, f).input;
+            if (escape && f == 4) want.Hold(Key::Escape);
+            EXPECT_EQ(replay.ReadFrameInput(), want) << "frame " << f << " escape " << escape;
+        }
+        EXPECT_TRUE(replay.Finished());
+        // The player's source was read once a frame, as if it were played.
+        EXPECT_EQ(live.reads, 6u);
+    }
+}
+
+TEST(RecordingSource, ARealGameRecordsExactlyWhatItsFramesWereGiven) {
+    // A replay under the recorder, with a live player who holds keys and
+    // moves the mouse: the recording holds the replay's frames, and the
+    // game ends with them.
+    const std::string text = "seed 7\n1-3 nofocus\n4-20 up mouse=3,0\n21 lbutton\n22-40 left d\n";
+    const InputScript script = Script(text);
+    platform::HeadlessSystem system;
+    system.echoDebug = false;
+    system.input = Input({Key::Right, Key::S}, -7, 5);
+    ReplaySource replay(system, script);
+    Recorder recorder;
+    RecordingSource recording(replay, recorder);
+    Tap tap(recording);
+    TempDir dir;
+    RunExtras extras;
+    extras.input = &tap;
+    extras.recorder = &recorder;
+    extras.recordFile = (dir / "again.rec").string();
+    extras.finished = [&] { return replay.Finished(); };
+    ASSERT_EQ(RunGame(system, 7, extras), 0);
+
+    ASSERT_EQ(tap.seen.size(), 40u);
+    for (int32_t f = 1; f <= 40; ++f)
+        EXPECT_EQ(tap.seen[static_cast<size_t>(f - 1)], InputForFrame(script, f).input) << f;
+    int32_t held = 0;
+    ExpectPrefix(Slurp(extras.recordFile), tap.seen, &held);
+    EXPECT_EQ(held, 40);
 }

@@ -15,8 +15,8 @@ TEST(SdlSystem, NoDisplayIsOneClearLineNeverAFallback) {
     for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
         std::unique_ptr<System> system = CreateSdlSystem();
-        EXPECT_FALSE(system->CreateMainWindow("Velmarond", 800, 600)) << driver;
-        const std::string& error = system->Error();
+        EXPECT_FALSE(system->window().CreateMainWindow("Velmarond", 800, 600)) << driver;
+        const std::string& error = system->window().Error();
         EXPECT_EQ(error.rfind("velmarond: no display: ", 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         if (std::string(driver) != "no-such-driver") {
@@ -34,9 +34,9 @@ TEST(SdlSystem, FrameWaitEndsOnceThePeriodHasPassed) {
     std::unique_ptr<System> system = CreateSdlSystem();
     for (uint32_t period : {1u, 7u, 24u}) {
         for (uint32_t late : {0u, 3u, 30u}) {
-            const uint32_t start = system->TickCount() - late;
-            system->WaitFrameEnd(start, period);
-            EXPECT_GE(system->TickCount() - start, period) << period << " " << late;
+            const uint32_t start = system->clock().TickCount() - late;
+            system->clock().WaitFrameEnd(start, period);
+            EXPECT_GE(system->clock().TickCount() - start, period) << period << " " << late;
         }
     }
 }

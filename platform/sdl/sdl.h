@@ -10,6 +10,11 @@ namespace platform {
 
 // The SDL2 + OpenGL system for the real game.
 std::unique_ptr<System> CreateSdlSystem(const WindowOptions& window = {});
+// Two threads for Mesa's software renderer, unless the environment already
+// says how many. It sets LP_NUM_THREADS in the process's environment, which
+// no other thread may be reading meanwhile: called once at the very start of
+// main, before any thread (SDL's, the sound's, the X11 watch's) exists.
+void ChooseRendererThreads();
 // The mixer on an SDL audio device; null when there is none.
 std::unique_ptr<SoundDevice> CreateSdlSoundDevice();
 

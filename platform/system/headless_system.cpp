@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
-#include "platform/system/pacing.h"
 #include "platform/audio/sound.h"
+#include "platform/system/pacing.h"
 
 namespace platform {
 
-bool HeadlessSystem::CreateMainWindow(const char*, int, int) {
+bool HeadlessSystem::CreateMainWindow(const char*, int w, int h) {
+    width = w;
+    height = h;
     windowCreated = true;
     return true;
 }
@@ -21,10 +23,13 @@ bool HeadlessSystem::PeekEvent(Event* event) {
     return true;
 }
 
-void HeadlessSystem::SetCursorPos(int x, int y) {
-    cursorX = x;
-    cursorY = y;
-    ++setCursorCalls;
+FrameInput HeadlessSystem::ReadFrameInput() {
+    if (input.focus) {
+        cursorX = width / 2;
+        cursorY = height / 2;
+        ++setCursorCalls;
+    }
+    return input;
 }
 
 void HeadlessSystem::WaitFrameEnd(uint32_t start, uint32_t period) {

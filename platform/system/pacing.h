@@ -2,7 +2,7 @@
 // milliseconds have passed since `start`, sleeping while the deadline is
 // further than `spinMs` and spinning after that. The headless system's
 // virtual clock moves only by its sleeps; the real system sleeps to an exact
-// deadline instead (sdl_system.cpp).
+// deadline instead (monotonic_clock.h).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// What stands in for the operating system: the main window, one event at a
-// time, focus, keys and mouse, the millisecond clock, frame pacing, the
-// calendar time and debugger output. Two implementations: SDL2 for the game
-// (platform/sdl/sdl_system.cpp) and a scripted, headless one for the harness and
-// the tests (platform/system/headless_system.cpp).
+// What stands in for the operating system, in the parts the frame loop uses:
+// the main window and its events, the clock, and the input that fills each
+// frame; and the system that owns them and makes the devices. Three
+// implementations: SDL2 for the game (platform/sdl/), the browser's
+// (platform/web/) and a scripted, headless one for the harness and the tests
+// (platform/system/headless_system.cpp).
 #pragma once
 
 #include <cstdint>
@@ -27,25 +28,27 @@ struct Event {
     EventKind kind;
 };
 
-class System {
+// The game's one window and the messages that come to it.
+class MainWindow {
   public:
-    virtual ~System() = default;
+    virtual ~MainWindow() = default;
 
-    // Opens the borderless 800 x 600 window titled `title`, hidden cursor,
-    // relative mouse, and the graphics context. False with Error() set.
+    // Opens the window titled `title` for a picture of width x height, with
+    // its graphics context, the cursor hidden and the mouse relative. How it
+    // opens is the system's: the desktop's by its WindowOptions (below), the
+    // browser's as the page's canvas. False with Error() set.
     virtual bool CreateMainWindow(const char* title, int width, int height) = 0;
     virtual void ShowMainWindow() = 0;
     virtual const std::string& Error() const = 0;
 
     // One event, if any is waiting.
     virtual bool PeekEvent(Event* event) = 0;
+};
 
-    // The frame's input as it stands now: the keys held, the virtual cursor's
-    // offset from the window's centre, and the focus. Read once at the start
-    // of every frame.
-    virtual FrameInput ReadFrameInput() = 0;
-    // Puts the virtual cursor at (x, y) in window pixels.
-    virtual void SetCursorPos(int x, int y) = 0;
+// The frame loop's clock.
+class Clock {
+  public:
+    virtual ~Clock() = default;
 
     // Milliseconds, unsigned 32-bit, wrapping.
     virtual uint32_t TickCount() = 0;
@@ -53,6 +56,32 @@ class System {
     virtual void WaitFrameEnd(uint32_t start, uint32_t period) = 0;
     // Seconds of calendar time: what seeds the game's generator.
     virtual int64_t CalendarTime() = 0;
+};
+
+// Where each frame's input comes from: the player's keyboard and mouse, a
+// script, a recording played back.
+class InputSource {
+  public:
+    virtual ~InputSource() = default;
+
+    // The frame's input as it stands now: the keys held, the virtual cursor's
+    // offset from the window's centre, and the focus. Read once at the start
+    // of every frame. A source with a cursor puts it back at the centre as
+    // the frame's input is read with the focus, so that every frame measures
+    // a fresh displacement; without the focus it stays where it is.
+    virtual FrameInput ReadFrameInput() = 0;
+};
+
+// The system as a whole: it owns the window, the clock and the player's
+// input source, and makes the devices.
+class System {
+  public:
+    virtual ~System() = default;
+
+    virtual MainWindow& window() = 0;
+    virtual Clock& clock() = 0;
+    // The player's own input (a replay or a recording wraps it).
+    virtual InputSource& player() = 0;
 
     virtual void DebugOutput(const char* text) = 0;
 

@@ -3,9 +3,9 @@
 // the SDL system's frame reads SDL's state.
 #include "platform/web/web_system.h"
 
+#include <GLES3/gl3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include <deque>
 #include <optional>
 
-#include "platform/gl/gl_executor.h"
 #include "platform/audio/sound.h"
+#include "platform/gl/gl_executor.h"
 
 namespace platform {
 
@@ -30,9 +30,9 @@ struct KeyBinding {
 };
 
 constexpr KeyBinding kKeys[] = {
-    {Key::Escape, "Escape"}, {Key::Left, "ArrowLeft"}, {Key::Up, "ArrowUp"},
+    {Key::Escape, "Escape"},    {Key::Left, "ArrowLeft"}, {Key::Up, "ArrowUp"},
     {Key::Right, "ArrowRight"}, {Key::Down, "ArrowDown"}, {Key::A, "KeyA"},
-    {Key::D, "KeyD"},        {Key::S, "KeyS"},         {Key::W, "KeyW"},
+    {Key::D, "KeyD"},           {Key::S, "KeyS"},         {Key::W, "KeyW"},
 };
 
 // Draws every frame and copies it to the canvas.
@@ -61,10 +61,6 @@ class BrowserSystem final : public WebSystem {
         return true;
     }
     FrameInput ReadFrameInput() override;
-    void SetCursorPos(int x, int y) override {
-        cursorX_ = x;
-        cursorY_ = y;
-    }
     uint32_t TickCount() override {
         return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
     }
@@ -121,53 +117,57 @@ class BrowserSystem final : public WebSystem {
     // shorter than a frame still reaches the game.
     uint16_t pressed_ = 0;
     bool focus_ = true;
+    bool callbacksSet_ = false;
     int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
     int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
 };
 
-BrowserSystem* g_system = nullptr;  // what the page's callbacks reach
+uint16_t Bit(Key key) {
+    return static_cast<uint16_t>(1u << static_cast<int>(key));
+}
 
-uint16_t Bit(Key key) { return static_cast<uint16_t>(1u << static_cast<int>(key)); }
-
-EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* data) {
     bool ours = false;
-    if (g_system != nullptr) g_system->OnKey(e, true, &ours);
+    static_cast<BrowserSystem*>(data)->OnKey(e, true, &ours);
     return ours ? EM_TRUE : EM_FALSE;  // ours: the arrows do not scroll the page
 }
 
-EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
+EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* data) {
     bool ours = false;
-    if (g_system != nullptr) g_system->OnKey(e, false, &ours);
+    static_cast<BrowserSystem*>(data)->OnKey(e, false, &ours);
     return ours ? EM_TRUE : EM_FALSE;
 }
 
-EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
-    if (g_system != nullptr) g_system->OnButton(e->button, true);
+EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void* data) {
+    static_cast<BrowserSystem*>(data)->OnButton(e->button, true);
     return EM_FALSE;  // the page's own click handler takes the pointer lock
 }
 
-EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* e, void*) {
-    if (g_system != nullptr) g_system->OnButton(e->button, false);
+EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* e, void* data) {
+    static_cast<BrowserSystem*>(data)->OnButton(e->button, false);
     return EM_FALSE;
 }
 
-EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void*) {
-    if (g_system != nullptr) g_system->OnMotion(e->movementX, e->movementY);
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void* data) {
+    static_cast<BrowserSystem*>(data)->OnMotion(e->movementX, e->movementY);
     return EM_FALSE;
 }
 
-EM_BOOL OnFocusEvent(int, const EmscriptenFocusEvent*, void*) {
-    if (g_system != nullptr) g_system->OnFocus();
+EM_BOOL OnFocusEvent(int, const EmscriptenFocusEvent*, void* data) {
+    static_cast<BrowserSystem*>(data)->OnFocus();
     return EM_FALSE;
 }
 
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent*, void*) {
-    if (g_system != nullptr) g_system->OnFocus();
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent*, void* data) {
+    static_cast<BrowserSystem*>(data)->OnFocus();
     return EM_FALSE;
 }
 
 BrowserSystem::~BrowserSystem() {
-    if (g_system == this) g_system = nullptr;
+    if (callbacksSet_) {
+        // No callback may reach the system once it is gone.
+        emscripten_html5_remove_all_event_listeners();
+    }
     canvas_.reset();
     executor_.reset();  // while its context is still current
     if (context_ != 0) emscripten_webgl_destroy_context(context_);
@@ -202,17 +202,16 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     }
     canvas_ = std::make_unique<CanvasExecutor>(executor_.get());
 
-    g_system = this;
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyUp);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouseDown);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                    OnMouseUp);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                      OnMouseMove);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocusEvent);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocusEvent);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    // Each callback is handed this system.
+    callbacksSet_ = true;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyDown);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyUp);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouseDown);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouseUp);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouseMove);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocusEvent);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocusEvent);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
     focus_ = PageHasFocus();
     cursorX_ = width / 2;
     cursorY_ = height / 2;
@@ -236,8 +235,8 @@ void BrowserSystem::OnButton(int button, bool down) {
     if (button != 0) return;
     // The click that takes the pointer lock is not a shot.
     EmscriptenPointerlockChangeEvent lock;
-    const bool locked = emscripten_get_pointerlock_status(&lock) == EMSCRIPTEN_RESULT_SUCCESS &&
-                        lock.isActive;
+    const bool locked =
+        emscripten_get_pointerlock_status(&lock) == EMSCRIPTEN_RESULT_SUCCESS && lock.isActive;
     if (down && !locked) return;
     if (down) {
         held_ |= Bit(Key::LeftButton);
@@ -269,13 +268,22 @@ void BrowserSystem::OnFocus() {
 }
 
 FrameInput BrowserSystem::ReadFrameInput() {
-    if (scripted_) return *scripted_;
     FrameInput in;
-    in.focus = focus_;
-    in.held = static_cast<uint16_t>(held_ | pressed_);
-    pressed_ = 0;
-    in.mouseDx = cursorX_ - width_ / 2;
-    in.mouseDy = cursorY_ - height_ / 2;
+    if (scripted_) {
+        in = *scripted_;
+    } else {
+        in.focus = focus_;
+        in.held = static_cast<uint16_t>(held_ | pressed_);
+        pressed_ = 0;
+        in.mouseDx = cursorX_ - width_ / 2;
+        in.mouseDy = cursorY_ - height_ / 2;
+    }
+    // Every frame with the focus, scripted or not, measures a fresh
+    // displacement from the centre.
+    if (in.focus) {
+        cursorX_ = width_ / 2;
+        cursorY_ = height_ / 2;
+    }
     return in;
 }
 
@@ -291,6 +299,7 @@ EM_BOOL OnAnimationFrame(double now, void* data) {
 }
 
 EM_JS(void, velmarond_console_log, (const char* text), { console.log(UTF8ToString(text)); });
+EM_JS(void, velmarond_hand_game, (const void* game), { Module.velmarondGame = game; });
 EM_JS(void, velmarond_show_seed, (unsigned seed), {
     if (Module.showSeed) Module.showSeed(seed >>> 0);
 });
@@ -308,7 +317,9 @@ void RunAnimationFrames(std::function<bool(double now)> frame) {
     emscripten_request_animation_frame_loop(OnAnimationFrame, new AnimationLoop{std::move(frame)});
 }
 
-double WebNow() { return emscripten_get_now(); }
+double WebNow() {
+    return emscripten_get_now();
+}
 
 void ConsoleLog(const std::string& line) {
     std::string text = line;
@@ -316,8 +327,16 @@ void ConsoleLog(const std::string& line) {
     velmarond_console_log(text.c_str());
 }
 
-void ShowSeed(uint32_t seed) { velmarond_show_seed(seed); }
+void HandGameToPage(const void* game) {
+    velmarond_hand_game(game);
+}
 
-void ShowGameOver(const std::string& line) { velmarond_show_game_over(line.c_str()); }
+void ShowSeed(uint32_t seed) {
+    velmarond_show_seed(seed);
+}
+
+void ShowGameOver(const std::string& line) {
+    velmarond_show_game_over(line.c_str());
+}
 
 }  // namespace platform

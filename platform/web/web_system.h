@@ -16,8 +16,13 @@
 
 namespace platform {
 
-class WebSystem : public System {
+// The browser's system is its own window (the canvas), clock and input source.
+class WebSystem : public System, public MainWindow, public Clock, public InputSource {
   public:
+    MainWindow& window() override { return *this; }
+    Clock& clock() override { return *this; }
+    InputSource& player() override { return *this; }
+
     // Scripted input (the page's script= parameter) takes the keyboard's and
     // the mouse's place, and the page's focus is then not the game's.
     virtual void SetScriptedInput(const FrameInput& input) = 0;
@@ -39,6 +44,10 @@ double WebNow();
 
 // One line on the page's console (console.log), as the dump is written.
 void ConsoleLog(const std::string& line);
+// Hands the page the game's address (as Module.velmarondGame), which the page
+// passes back to the game's exported calls.
+void HandGameToPage(const void* game);
+
 // The page's own lines: the arena's seed under the hint, and the end of the game.
 void ShowSeed(uint32_t seed);
 void ShowGameOver(const std::string& line);

@@ -174,7 +174,7 @@ test("the canvas shows the harness's picture of the same frame", async () => {
   const { page } = await open(browser, served.base, { seed: String(seed), script, frames: String(frame) });
   await waitEnded(page);
   const web = Buffer.from(await page.evaluate(() => {
-    const at = Module._velmarond_web_picture();
+    const at = Module._velmarond_web_picture(Module.velmarondGame);
     return at ? Array.from(Module.HEAPU8.subarray(at, at + 800 * 600 * 4)) : [];
   }));
   await page.close();
