@@ -1,10 +1,10 @@
 // The executor's OpenGL context: what it must offer, the shader programs, the
 // offscreen framebuffers, the fixed pipeline state set once, and what the
 // context reports to the game (renderer name, multisampling).
-#include "platform/gl/gl_executor_impl.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -225,8 +225,7 @@ GlExecutor::Impl::~Impl() {
     glDeleteFramebuffers(2, framebuffers);
     glDeleteRenderbuffers(3, renderbuffers);
     glDeleteTextures(1, &colourTexture);
-    glDeleteVertexArrays(1, &presentVao);
-    glDeleteProgram(present.program);
+    glDeleteProgram(present.program);  // where it never reached the presenter
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
@@ -295,8 +294,9 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
-    glGenVertexArrays(1, &presentVao);
     if (!BuildTarget(&fbo, &colourTexture, &depthRb, 0, error)) return false;
+    presenter.Init(fbo, colourTexture, present.program);
+    present.program = 0;  // the presenter's now
 
     // The largest count of 2 to 4 samples the colour target takes, for the
     // game's MultisampleAntialias state.
@@ -566,15 +566,13 @@ bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthO
     return true;
 }
 
-std::unique_ptr<GlExecutor> GlExecutor::Create(SDL_Window* window, std::string* error) {
+std::unique_ptr<GlExecutor> GlExecutor::Create(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->window = window;
     std::string message;
     if (!impl->Init(&message)) {
         if (error != nullptr) *error = message;
         return nullptr;
     }
-    impl->presentOnProcessor = window != nullptr && IsSoftwareRenderer(impl->renderer);
     return std::unique_ptr<GlExecutor>(new GlExecutor(std::move(impl)));
 }
 

@@ -1,12 +1,12 @@
 // The frame's walk over its recorded commands: the target chosen, the state
 // cache reset, each draw handed to the batching, clears, the multisample
-// resolve, the present. The parts live beside it: gl_context (context,
-// programs, framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the
-// small wireframes' depth nudge), gl_outlines (outlines drawn by their
-// faces), gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer
-// panels hide), gl_present, gl_threads (where the renderer's threads run).
+// resolve. The parts live beside it: gl_context (context, programs,
+// framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the small
+// wireframes' depth nudge), gl_outlines (outlines drawn by their faces),
+// gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer panels
+// hide), gl_present (the finished picture on its way out), gl_desktop and
+// gl_es (what each build does in its own way).
 #include "platform/gl/gl_executor_impl.h"
-
 
 namespace platform {
 
@@ -23,6 +23,16 @@ void GlExecutor::Impl::Clear(uint32_t argb) {
 
 GlExecutor::GlExecutor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlExecutor::~GlExecutor() = default;
+
+void GlExecutor::SetThreadPlacement(bool on) {
+    Impl& s = *impl_;
+    s.placing = on;
+    if (!on && s.threadHooks.spread) s.threadHooks.spread();
+}
+
+void GlExecutor::SetThreadHooks(ThreadHooks hooks) {
+    impl_->threadHooks = std::move(hooks);
+}
 
 void GlExecutor::Execute(const FrameRecord& frame) {
     Impl& s = *impl_;
@@ -66,7 +76,6 @@ void GlExecutor::Execute(const FrameRecord& frame) {
         glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (s.window != nullptr) s.Present();
     if (s.frameNumber % kBufferSweepFrames == 0) s.SweepBuffers();
     s.haveFrame = true;
 }

@@ -3,21 +3,15 @@
 // the executor's own files include this; the game sees platform/gl/gl_executor.h.
 #pragma once
 
-#ifdef __EMSCRIPTEN__
-#include "platform/gl/gl_es.h"  // WebGL 2
-#else
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-#include <sched.h>
-#endif
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_clipping.h"
 #include "platform/gl/gl_executor.h"
+#include "platform/gl/gl_present.h"
 
 namespace platform::gl {
 
@@ -121,17 +115,16 @@ using gl::EdgeList;
 using gl::GpuBuffer;
 using gl::kBufferSweepFrames;
 using gl::kEdgeListTriangles;
+using gl::kLineMargin;
 using gl::kMeshCorner;
-using gl::kSharedCorner;
 using gl::kNone;
 using gl::kOutlinedFaceTriangles;
+using gl::kSharedCorner;
 using gl::kStreamCorner;
 using gl::kTriangleMargin;
-using gl::kLineMargin;
 using gl::ProgramInfo;
 
 struct GlExecutor::Impl {
-    SDL_Window* window = nullptr;
     std::string renderer;
     bool remapDepth = false;
     bool internalFormatQuery = false;
@@ -139,17 +132,11 @@ struct GlExecutor::Impl {
 
     GLuint program = 0, vao = 0;
     ProgramInfo plain, face, exactFace, sharedFace, linearFace, present;
-    GLuint presentVao = 0;  // no attributes: the corners come from their numbers
-    // Presenting on the processor (a software renderer with a window): the
-    // picture read back, and which texel each column and row of the letterbox
-    // rectangle shows, for the rectangle they were made for.
-    bool presentOnProcessor = false, surfaceHinted = false;
-    std::vector<uint32_t> picture, scaledColumns, scaledRows;
-    PixelRect scaledFor{0, 0, -1, -1};
     GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1;
-    // The picture's target: its colour a texture, which the present draws
-    // into the window.
+    // The picture's target: its colour a texture, which the presenter draws
+    // into a drawable.
     GLuint fbo = 0, colourTexture = 0, depthRb = 0;
+    gl::Presenter presenter;
     GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
 
     std::unordered_map<uint64_t, GpuBuffer> buffers;
@@ -285,7 +272,7 @@ struct GlExecutor::Impl {
     bool sharing = true;
     uint32_t shared = 0;  // triangles drawn from coloured vertices this frame
     bool linear = true;
-    uint32_t linearDrawn = 0;  // triangles drawn through the linear variant this frame
+    uint32_t linearDrawn = 0;             // triangles drawn through the linear variant this frame
     static int CellOf(float x, float y);  // -1 off the picture
     // The frame's occluders, once its draws are planned.
     void GatherOccluders(const FrameRecord& frame);
@@ -297,18 +284,13 @@ struct GlExecutor::Impl {
     bool Hidden(const FrameRecord& frame, const ScreenPoint* points, int count, float margin,
                 uint32_t first, uint32_t last);
 
-    // The software renderer's threads and the processors the game may use
-    // (gl_threads.cpp), looked up at the first frame.
+    // Where the software renderer's threads run, as the system's hooks place
+    // them: while the frame is handed over (`handingOver`), or once it has been.
     bool placing = true;
-#ifndef __EMSCRIPTEN__
-    bool threadsLooked = false;
-    std::vector<pid_t> rendererThreads;
-    cpu_set_t allowedCpus;
-    void FindRendererThreads();
-#endif
-    // Where the renderer's threads may run while the frame is handed over
-    // (`handingOver`), or once it has been.
-    void PlaceRendererThreads(bool handingOver);
+    ThreadHooks threadHooks;
+    void PlaceRendererThreads(bool handingOver) {
+        if (placing && threadHooks.place) threadHooks.place(handingOver);
+    }
 
     ~Impl();
     bool Init(std::string* error);
@@ -347,8 +329,7 @@ struct GlExecutor::Impl {
     void DrawSharedFaces(const FrameRecord& frame, const DrawCall& d, const EdgeList& e);
     // `count` indices of triangles from place `first` of the bound index
     // store (of `size`-byte indices), with `inHalves` in two draws.
-    void DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count,
-                             bool inHalves);
+    void DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count, bool inHalves);
     void BuildFaceBuffers(const DrawCall& d, EdgeList& e);
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.
@@ -371,17 +352,6 @@ struct GlExecutor::Impl {
     void DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d);
     void Clear(uint32_t argb);
     void SweepBuffers();
-    void Present();
-    bool PresentOnProcessor();
-    void DrawPresent(int w, int h);
-    // The picture, rows bottom first, RGBA, into `picture`.
-    bool ReadPicture();
-    void ScaleTablesFor(const PixelRect& r);
-    // The picture scaled nearest-texel into an area of width x height of
-    // 32-bit pixels, rows top first and `pitch` bytes apart, letterboxed with
-    // black bars; the bytes of a pixel R G B A, or B G R A with
-    // `redInThirdByte`.
-    void ScalePicture(int width, int height, uint8_t* out, size_t pitch, bool redInThirdByte);
 #ifdef __EMSCRIPTEN__
     // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp).
     void DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "platform/gl/gl_executor.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/system/thread_placement.h"
 #include "platform/system/last_words.h"
 #include "platform/system/loaded_libraries.h"
 #include "platform/system/pacing.h"
@@ -196,6 +198,9 @@ class SdlSystem : public System {
                                                 executor_.get());
     }
     std::unique_ptr<SoundDevice> CreateSound() override { return CreateSdlSoundDevice(); }
+    void Present() override {
+        if (presenter_ != nullptr) presenter_->Present();
+    }
 
   private:
     bool Fail(const std::string& what) {
@@ -232,7 +237,9 @@ class SdlSystem : public System {
     std::string error_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    RendererThreadPlacement threads_;
     std::unique_ptr<GlExecutor> executor_;
+    std::unique_ptr<SdlPresenter> presenter_;
     bool videoStarted_ = false;
     bool captured_ = false;
     bool destroyed_ = false;
@@ -356,8 +363,11 @@ bool SdlSystem::CreateMainWindow(const char* title, int width, int height) {
     // as well would stretch frames to the next multiple of it.
     SDL_GL_SetSwapInterval(0);
     std::string message;
-    executor_ = GlExecutor::Create(window_, &message);
+    executor_ = GlExecutor::Create(&message);
     if (executor_ == nullptr) return Fail("no OpenGL 3.3: " + message);
+    executor_->SetThreadHooks(
+        {[this](bool handingOver) { threads_.Place(handingOver); }, [this] { threads_.Spread(); }});
+    presenter_ = std::make_unique<SdlPresenter>(window_, executor_.get());
 
     SDL_ShowCursor(SDL_DISABLE);
     cursorX_ = width / 2;
@@ -381,8 +391,7 @@ void SdlSystem::WatchX11Window() {
         reinterpret_cast<decltype(x11_.changeProperty)>(dlsym(xlib, "XChangeProperty"));
     x11_.sendEvent = reinterpret_cast<decltype(x11_.sendEvent)>(dlsym(xlib, "XSendEvent"));
     x11_.flush = reinterpret_cast<decltype(x11_.flush)>(dlsym(xlib, "XFlush"));
-    x11_.putBackEvent =
-        reinterpret_cast<decltype(x11_.putBackEvent)>(dlsym(xlib, "XPutBackEvent"));
+    x11_.putBackEvent = reinterpret_cast<decltype(x11_.putBackEvent)>(dlsym(xlib, "XPutBackEvent"));
     // SDL keeps the library loaded while its video runs.
     dlclose(xlib);
     if (x11_.setErrorHandler == nullptr || x11_.setIoErrorHandler == nullptr ||
@@ -587,6 +596,7 @@ FrameInput SdlSystem::ReadFrameInput() {
 void SdlSystem::Close() {
     // Before SDL unloads the GL library with the last window.
     if (videoStarted_) KeepLoadedLibraries();
+    presenter_.reset();
     executor_.reset();  // while its context is still current
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     context_ = nullptr;

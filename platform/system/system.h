@@ -60,6 +60,9 @@ class System {
     virtual std::unique_ptr<GraphicsSystem> CreateGraphics() = 0;
     // The sound device, or null when there is none.
     virtual std::unique_ptr<SoundDevice> CreateSound() = 0;
+    // Shows the frame the executor has just drawn (swaps the window, copies
+    // it to the canvas); nothing where there is nothing to show it in.
+    virtual void Present() {}
 };
 
 // How the real game's window opens: borderless over the whole screen (the
