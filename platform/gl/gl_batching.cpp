@@ -2,9 +2,9 @@
 // runs that go to the GPU as one call each: runs of strips redrawn as one
 // list, runs of small triangle draws that differ only in their world matrix
 // moved to world space and drawn as one, runs of faces with outlines.
-#include "platform/gl/gl_executor_impl.h"
-
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -36,7 +36,6 @@ GLenum ModeOf(PrimitiveType type) {
     }
     return GL_TRIANGLES;
 }
-
 
 // Whether two draws may go to the GPU as one multi-draw: everything that
 // reaches the pipeline is the same, so the result is that of the two draws in
@@ -120,10 +119,11 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     }
 #endif
 
-    GpuBuffer* vb = Upload(*d.vertices);
+    GpuBuffer* vb = uploads.Upload(*d.vertices);
     if (d.indexed) {
-        GpuBuffer* ib = Upload(*d.indices);
-        if (!IndexRangeFits(*ib, *d.indices, d.startIndex, count, vertexLimit - d.startVertex))
+        GpuBuffer* ib = UploadIndices(*d.indices);
+        if (!gl::GpuBuffers::IndexRangeFits(*ib, *d.indices, d.startIndex, count,
+                                            vertexLimit - d.startVertex))
             return;
         if (d.primitiveCount >= kEdgeListTriangles) {
             Flush(frame);
@@ -136,7 +136,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
             return;
         }
         if (batchState == nullptr) {
-            ApplyState(frame, d, lineOffset);
+            state.Apply(frame, d, lineOffset);
             if (ib->name != elementBuffer) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
                 elementBuffer = ib->name;
@@ -146,7 +146,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         offsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(d.startIndex) * 2));
         baseVertices.push_back(static_cast<GLint>(d.startVertex));
     } else {
-        if (batchState == nullptr) ApplyState(frame, d, lineOffset);
+        if (batchState == nullptr) state.Apply(frame, d, lineOffset);
         counts.push_back(static_cast<GLsizei>(count));
         firsts.push_back(static_cast<GLint>(d.startVertex));
     }
@@ -181,9 +181,7 @@ void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
             worldVertices.insert(worldVertices.end(), {p.x, p.y, p.z, 0.0f});
         }
     }
-    const Matrix identity = MatrixIdentity();
-    glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &identity.m[0][0]);
-    world = kNone;
+    state.SetWorldIdentity();
     glBindVertexArray(edgeVao);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices.size() * sizeof(float)),
@@ -207,9 +205,9 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
     const bool mayHide = lines && !occluders.empty() && batchOffset >= 0;
     Matrix toClip{};
     if (mayHide)
-        toClip = MatrixMultiply(MatrixMultiply(frame.matrices[batchState->world],
-                                               frame.matrices[batchState->view]),
-                                frame.matrices[batchState->projection]);
+        toClip = MatrixMultiply(
+            MatrixMultiply(frame.matrices[batchState->world], frame.matrices[batchState->view]),
+            frame.matrices[batchState->projection]);
     float colour[4];
     gl::ColourOf(frame, *batchState, colour);
     const bool dropRepeats =
@@ -236,8 +234,8 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                     ++hidden;
                     continue;
                 }
-                if (mayHide && Hidden(frame, ends, 2, kLineMargin, batchDraws.front(),
-                                      batchDraws.back()))
+                if (mayHide &&
+                    Hidden(frame, ends, 2, kLineMargin, batchDraws.front(), batchDraws.back()))
                     continue;
                 stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
             }

@@ -75,7 +75,7 @@ void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, G
             keptIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
     }
     if (keptIndices.empty()) return;
-    ApplyState(frame, d, lineOffset);
+    state.Apply(frame, d, lineOffset);
     if (vb->name != arrayBuffer || d.stride != stride) {
         glBindBuffer(GL_ARRAY_BUFFER, vb->name);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride), nullptr);
@@ -153,7 +153,7 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     shared += static_cast<uint32_t>(sharedIndices.size() / 3);
 
     if (!FaceListsEmpty() || !sharedIndices.empty()) {
-        ApplyState(frame, d, 0);
+        state.Apply(frame, d, 0);
         float outline[4];
         gl::ColourOf(frame, wire, outline);
         outline[3] = 1.0f;

@@ -219,7 +219,6 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* error)
 }  // namespace
 
 GlExecutor::Impl::~Impl() {
-    for (auto& [id, gpu] : buffers) glDeleteBuffers(1, &gpu.name);
     const GLuint framebuffers[] = {fbo, msaaFbo};
     const GLuint renderbuffers[] = {depthRb, msaaColourRb, msaaDepthRb};
     glDeleteFramebuffers(2, framebuffers);
@@ -419,7 +418,7 @@ void GlExecutor::Impl::WarmUp() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     const float translucent[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     glVertexAttrib4fv(gl::kColourAttribute, translucent);
-    for (const GLint at : {worldLoc, viewLoc, projectionLoc})
+    for (const GLint at : {plain.world, plain.view, plain.projection})
         glUniformMatrix4fv(at, 1, GL_FALSE, &identity.m[0][0]);
     for (const bool depthTested : {true, false}) {
         depthTested ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
@@ -491,9 +490,7 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
         return false;
 #endif
     program = plain.program;
-    worldLoc = plain.world;
-    viewLoc = plain.view;
-    projectionLoc = plain.projection;
+    state.SetMatrixUniforms(plain.world, plain.view, plain.projection);
     glUseProgram(program);
     return true;
 }

@@ -1,6 +1,7 @@
 // The executor's parts that desktop OpenGL 3.3 does in its own way; the
 // browser's counterparts are in gl_es.cpp, and each build compiles one of the
 // two (platform/CMakeLists.txt).
+#include "platform/gl/gl_executor_impl.h"
 #include "platform/gl/gl_present.h"
 
 namespace platform::gl {
@@ -48,3 +49,11 @@ void Presenter::DrawLetterboxed(int w, int h) {
 }
 
 }  // namespace platform::gl
+
+namespace platform {
+
+gl::GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
+    return uploads.Upload(buffer);
+}
+
+}  // namespace platform

@@ -1,10 +1,10 @@
 // Edge lists of the large indexed meshes: every edge once with the triangles
 // beside it, and the wireframe of such a mesh drawn as one list of lines.
-#include "platform/gl/gl_executor_impl.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
         if (e.indexBufferId == d.indices->Id() && e.version == d.indices->Version() &&
             e.startIndex == d.startIndex && e.triangles == d.primitiveCount &&
             e.baseVertex == d.startVertex) {
-            e.lastFrame = frameNumber;
+            e.lastFrame = uploads.Frame();
             return e;
         }
     }
@@ -36,7 +36,7 @@ EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
     e.startIndex = d.startIndex;
     e.triangles = d.primitiveCount;
     e.baseVertex = d.startVertex;
-    e.lastFrame = frameNumber;
+    e.lastFrame = uploads.Frame();
     e.corners.resize(static_cast<size_t>(d.primitiveCount) * 3);
     const uint8_t* bytes = d.indices->Data() + static_cast<size_t>(d.startIndex) * 2;
     for (size_t i = 0; i < e.corners.size(); ++i) {
@@ -196,7 +196,7 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
 // vertex) with the states of `d`.
 void GlExecutor::Impl::DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d) {
     if (edgeVertices.empty()) return;
-    ApplyState(frame, d, 0);
+    state.Apply(frame, d, 0);
     glBindVertexArray(edgeVao);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
@@ -216,8 +216,12 @@ struct Point3 {
     double x, y, z;
 };
 
-Point3 Minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Length(const Point3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+Point3 Minus(const Point3& a, const Point3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Length(const Point3& a) {
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 // Six times the signed volume of a b c d: its sign tells on which side of the
 // plane through a, b and c the point d lies. `clear` says whether d lies off

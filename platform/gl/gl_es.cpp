@@ -97,8 +97,8 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
     DrawEdgeVertices(frame, d);
 }
 
-GpuBuffer* GlExecutor::Impl::Upload(const IndexBuffer& buffer) {
-    GpuBuffer* gpu = Find(buffer);
+GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
+    GpuBuffer* gpu = uploads.Find(buffer);
     if (gpu->version != buffer.Version()) {
         const bool first = gpu->name == 0;
         if (first) glGenBuffers(1, &gpu->name);

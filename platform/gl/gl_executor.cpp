@@ -36,7 +36,7 @@ void GlExecutor::SetThreadHooks(ThreadHooks hooks) {
 
 void GlExecutor::Execute(const FrameRecord& frame) {
     Impl& s = *impl_;
-    ++s.frameNumber;
+    s.uploads.StartFrame();
     s.hidden = 0;
     s.shared = 0;
     s.linearDrawn = 0;
@@ -53,7 +53,9 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     }
     const GLuint target = multisample && s.msaaSamples > 0 ? s.msaaFbo : s.fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    s.ResetStateCache();
+    s.state.Reset(s.program, s.vao);
+    s.stride = 0;
+    s.arrayBuffer = 0;
     s.PlanLineOffsets(frame);
     s.PlanOutlines(frame);
     s.GatherOccluders(frame);
@@ -76,7 +78,12 @@ void GlExecutor::Execute(const FrameRecord& frame) {
         glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (s.frameNumber % kBufferSweepFrames == 0) s.SweepBuffers();
+    if (s.uploads.SweepIfDue()) {
+        // Deleting a bound buffer unbinds it.
+        s.arrayBuffer = 0;
+        s.elementBuffer = 0;
+        s.stride = 0;
+    }
     s.haveFrame = true;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/gl/gl_clipping.h"
 #include "platform/gl/gl_executor.h"
 #include "platform/gl/gl_present.h"
+#include "platform/gl/gl_state_cache.h"
+#include "platform/gl/gl_uploads.h"
 
 namespace platform::gl {
 
@@ -22,21 +24,6 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kEdgeListTriangles = 1024;
 // The smallest depth step that a 24-bit buffer keeps, as a polygon offset unit.
 constexpr float kDepthUnit = 1.0f / 16777216.0f;
-// Unused GPU copies are dropped after this many frames without a draw.
-constexpr uint64_t kBufferSweepFrames = 256;
-
-struct GpuBuffer {
-    GLuint name = 0;
-    uint64_t version = ~0ull;
-    uint64_t lastFrame = 0;
-    // Largest index of the index ranges drawn from this buffer, per version.
-    struct Range {
-        uint32_t start, count;
-        uint64_t version;
-        uint32_t maxIndex;
-    };
-    std::vector<Range> ranges;
-};
 
 // The edges of an indexed triangle list, each once, with the one or two
 // triangles they border.
@@ -113,7 +100,6 @@ using gl::ClipPoint;
 using gl::ClipSpace;
 using gl::EdgeList;
 using gl::GpuBuffer;
-using gl::kBufferSweepFrames;
 using gl::kEdgeListTriangles;
 using gl::kLineMargin;
 using gl::kMeshCorner;
@@ -132,27 +118,22 @@ struct GlExecutor::Impl {
 
     GLuint program = 0, vao = 0;
     ProgramInfo plain, face, exactFace, sharedFace, linearFace, present;
-    GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1;
     // The picture's target: its colour a texture, which the presenter draws
     // into a drawable.
     GLuint fbo = 0, colourTexture = 0, depthRb = 0;
     gl::Presenter presenter;
     GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
 
-    std::unordered_map<uint64_t, GpuBuffer> buffers;
-    uint64_t frameNumber = 0;
+    gl::GpuBuffers uploads;  // the GPU copies of the game's buffers (gl_uploads.cpp)
     bool haveFrame = false;
     bool multisampleState = false;  // the game's MultisampleAntialias render state
 
-    // What the pipeline holds now, so that unchanged state is not sent again.
-    uint32_t fill = kNone, cull = kNone;
-    int depth = -1, blend = -1;
-    float colour[4] = {-1, -1, -1, -1};
-    uint32_t world = kNone, view = kNone, projection = kNone;
+    // What the pipeline holds now, so that unchanged state is not sent again
+    // (gl_state_cache.cpp), and the buffers bound for the plain program's
+    // draws, which the batching, the clipping and the edge lists share.
+    gl::StateCache state;
     GLuint arrayBuffer = 0, elementBuffer = 0;
     uint32_t stride = 0;
-    uint64_t lastBufferId = 0;
-    GpuBuffer* lastBuffer = nullptr;
 
     // The draws waiting to go out as one call, and their arrays (kept, so a
     // frame allocates nothing once they have grown).
@@ -162,7 +143,6 @@ struct GlExecutor::Impl {
     // towards the eye, +1 away, 0 not.
     std::vector<int8_t> lineOffsets;
     std::vector<uint32_t> solidDraws;
-    int8_t polygonOffset = 0;
 
     // The edge lists, the per-frame work arrays and the stream they are drawn
     // from, with a vertex array of its own (position and depth nudge).
@@ -334,15 +314,13 @@ struct GlExecutor::Impl {
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
-    void ResetStateCache();
-    // The GPU copy of `buffer`, made now if there is none, marked as used this frame.
-    GpuBuffer* Find(const Buffer& buffer);
-    GpuBuffer* Upload(const Buffer& buffer);
-    bool IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start, uint32_t count,
-                        uint64_t limit);
+    // The GPU copy of an index buffer, its contents uploaded where they
+    // changed: as any other on the desktop (gl_desktop.cpp); WebGL fixes a
+    // buffer's kind at its first binding, so there through the element
+    // binding point (gl_es.cpp).
+    GpuBuffer* UploadIndices(const IndexBuffer& buffer);
     void PlanLineOffsets(const FrameRecord& frame);
     void AddDraw(const FrameRecord& frame, uint32_t index);
-    void ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Flush(const FrameRecord& frame);
     void DrawStripsAsList(const FrameRecord& frame);
     EdgeList& EdgesOf(const DrawCall& d);
@@ -351,13 +329,9 @@ struct GlExecutor::Impl {
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d);
     void Clear(uint32_t argb);
-    void SweepBuffers();
 #ifdef __EMSCRIPTEN__
     // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp).
     void DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
-    // WebGL fixes a buffer's kind at its first binding: index buffers are
-    // uploaded through the element binding point (gl_es.cpp).
-    GpuBuffer* Upload(const IndexBuffer& buffer);
 #endif
 };
 
