@@ -202,7 +202,7 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
     const bool lines = batchState->primitive == PrimitiveType::LineStrip;
     // Lines nudged away from the eye, or not at all, may be hidden by a
     // nearer panel; a nudge towards the eye has no bound.
-    const bool mayHide = lines && !occluders.empty() && batchOffset >= 0;
+    const bool mayHide = lines && occlusion.Any() && batchOffset >= 0;
     Matrix toClip{};
     if (mayHide)
         toClip = MatrixMultiply(
@@ -227,7 +227,7 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                                     static_cast<size_t>(first + k) * batchState->stride,
                                 sizeof xyz);
                     ends[0] = ends[1];
-                    ends[1] = ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
+                    ends[1] = gl::ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
                 }
                 if (k == 0) continue;
                 if (dropRepeats && !AddToLineSet(first + k - 1)) {

@@ -283,7 +283,7 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
     const EdgeList& e = EdgesOf(d);
     const uint8_t* vertexBytes = d.vertices->Data();
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
-    const ScreenPoint* screenAt = occluders.empty() ? nullptr : screen.data() - clip.first;
+    const ScreenPoint* screenAt = occlusion.PointsFrom(clip.first);
     Point3 eye{};
     const bool folds = hiding && EyeOf(frame.matrices[d.world], frame.matrices[d.view], &eye);
     auto at = [&](uint32_t v) {
@@ -328,7 +328,7 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
             ++hidden;
             continue;
         }
-        if (!occluders.empty()) {
+        if (occlusion.Any()) {
             const ScreenPoint s[2] = {screenAt[a], screenAt[b]};
             if (Hidden(frame, s, 2, kLineMargin, wireIndex, wireIndex)) continue;
         }

@@ -58,7 +58,9 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.arrayBuffer = 0;
     s.PlanLineOffsets(frame);
     s.PlanOutlines(frame);
-    s.GatherOccluders(frame);
+    s.occlusion.Gather(frame, s.drawsOrdered && s.hiding, [&s](uint32_t j) {
+        return s.epochOf[j] != kNone && s.unsafeBefore[j + 1] == s.unsafeBefore[j];
+    });
     s.PlaceRendererThreads(true);
 
     for (const Command& c : frame.commands) {

@@ -11,6 +11,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_clipping.h"
 #include "platform/gl/gl_executor.h"
+#include "platform/gl/gl_occlusion.h"
 #include "platform/gl/gl_present.h"
 #include "platform/gl/gl_state_cache.h"
 #include "platform/gl/gl_uploads.h"
@@ -109,6 +110,7 @@ using gl::kSharedCorner;
 using gl::kStreamCorner;
 using gl::kTriangleMargin;
 using gl::ProgramInfo;
+using gl::ScreenPoint;
 
 struct GlExecutor::Impl {
     std::string renderer;
@@ -217,52 +219,26 @@ struct GlExecutor::Impl {
     GLuint faceVao = 0, litFaceVao = 0, sharedFaceVao = 0, faceIndexBuffer = 0;
     GLuint sharedIndexBuffer = 0;
 
-    // What nearer faces hide (gl_occlusion.cpp). A point on the picture, in
-    // pixels from its top left corner, and its depth, 0 near to 1 far;
-    // depth -1 for a point outside the depth range or behind the eye.
-    struct ScreenPoint {
-        float x, y, depth;
-    };
-    static ScreenPoint ScreenOf(const ClipPoint& c);
-    // A face that hides what lies within it and beyond it: a convex quad (or
-    // triangle, its first side twice) on the picture, inside where
-    // nx[k] x + ny[k] y >= c[k] for each side k, its bounds, its farthest
-    // depth, and its draw. The four sides are kept in one vector each, to be
-    // tested at once.
-    struct Occluder {
-        using Four = float __attribute__((vector_size(16)));
-        Four nx, ny, c;
-        float x0, y0, x1, y1, farthest;
-        uint32_t draw;
-    };
-    std::vector<Occluder> occluders;
-    // The occluders listed by the cells of a grid over the picture that their
-    // bounds touch: cell c's are cellOccluders[cellStart[c] .. cellStart[c + 1]).
-    static constexpr int kCellSize = 16;
-    static constexpr int kCellsAcross = (FRAME_WIDTH + kCellSize - 1) / kCellSize;
-    static constexpr int kCells = kCellsAcross * ((FRAME_HEIGHT + kCellSize - 1) / kCellSize);
-    std::vector<uint32_t> cellStart, cellFill, cellOccluders;
-    // The farthest depth of each cell's first (nearest) occluder, 2 for a cell
-    // without: a shape no farther than that is looked up no further.
-    std::vector<float> cellNearest;
-    std::vector<ScreenPoint> screen;  // per point of `clip`, while there are occluders
-    uint32_t lastHider = kNone;       // the occluder that last hid a shape
+    // What nearer faces hide (gl_occlusion.cpp).
+    gl::Occlusion occlusion;
     bool hiding = true;
     uint32_t hidden = 0;  // left out of this frame
     bool sharing = true;
     uint32_t shared = 0;  // triangles drawn from coloured vertices this frame
     bool linear = true;
-    uint32_t linearDrawn = 0;             // triangles drawn through the linear variant this frame
-    static int CellOf(float x, float y);  // -1 off the picture
-    // The frame's occluders, once its draws are planned.
-    void GatherOccluders(const FrameRecord& frame);
-    void AddOccluder(const ScreenPoint* q, int n, uint32_t draw);
-    void ScreenPoints(const ClipSpace& cs);
+    uint32_t linearDrawn = 0;  // triangles drawn through the linear variant this frame
     // Whether the points' shape (a triangle, a line), grown by `margin`
-    // pixels, lies within one occluder and beyond it, one that the draws
-    // first to last may be drawn with in either order.
-    bool Hidden(const FrameRecord& frame, const ScreenPoint* points, int count, float margin,
-                uint32_t first, uint32_t last);
+    // pixels, lies within a nearer face and beyond it, one that the draws
+    // first to last may be drawn with in either order; counted as hidden if so.
+    bool Hidden(const FrameRecord& frame, const gl::ScreenPoint* points, int count, float margin,
+                uint32_t first, uint32_t last) {
+        if (!occlusion.Hides(points, count, margin, [&](uint32_t draw) {
+                return Foldable(frame, first, draw) && Foldable(frame, last, draw);
+            }))
+            return false;
+        ++hidden;
+        return true;
+    }
 
     // Where the software renderer's threads run, as the system's hooks place
     // them: while the frame is handed over (`handingOver`), or once it has been.

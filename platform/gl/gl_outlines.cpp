@@ -6,10 +6,10 @@
 // own depth, and the line is drawn as well, at its true depth, for the half of
 // it that lies beyond the face. Here: which faces carry which outlines this
 // frame, and the small faces drawn so.
-#include "platform/gl/gl_executor_impl.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -43,8 +43,7 @@ uint64_t SideKey(const uint8_t* a, const uint8_t* b, uint64_t transform) {
 
 uint32_t PackColour(const float c[4]) {
     uint32_t out = 0;
-    for (int i = 0; i < 4; ++i)
-        out |= static_cast<uint32_t>(c[i] * 255.0f + 0.5f) << (8 * i);
+    for (int i = 0; i < 4; ++i) out |= static_cast<uint32_t>(c[i] * 255.0f + 0.5f) << (8 * i);
     return out;
 }
 
@@ -315,9 +314,9 @@ void GlExecutor::Impl::UseFaceProgram(const FrameRecord& frame, const DrawCall& 
     glUniformMatrix4fv(p.view, 1, GL_FALSE, &frame.matrices[d.view].m[0][0]);
     glUniformMatrix4fv(p.projection, 1, GL_FALSE, &frame.matrices[d.projection].m[0][0]);
     if (p.toClip >= 0) {
-        const Matrix m = MatrixMultiply(
-            MatrixMultiply(frame.matrices[d.world], frame.matrices[d.view]),
-            frame.matrices[d.projection]);
+        const Matrix m =
+            MatrixMultiply(MatrixMultiply(frame.matrices[d.world], frame.matrices[d.view]),
+                           frame.matrices[d.projection]);
         glUniformMatrix4fv(p.toClip, 1, GL_FALSE, &m.m[0][0]);
     }
 }
@@ -398,9 +397,9 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
 
     // Which triangles may show this frame (not wholly beyond one clip plane),
     // and which of them reach behind the eye.
-    const Matrix m = MatrixMultiply(
-        MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
-        frame.matrices[first.projection]);
+    const Matrix m =
+        MatrixMultiply(MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
+                       frame.matrices[first.projection]);
     const size_t corners = run->corners.size() / kStreamCorner;
     faceIndices.clear();
     exactIndices.clear();
@@ -416,10 +415,10 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
             behind = behind || gl::Behind(q);
             outside &= gl::OutsideOf(q);
             anyOutside |= gl::OutsideOf(q);
-            s[k] = ScreenOf(q);
+            s[k] = gl::ScreenOf(q);
         }
         if (outside != 0) continue;
-        if (!behind && !occluders.empty() &&
+        if (!behind && occlusion.Any() &&
             Hidden(frame, s, 3, gl::kTriangleMargin, batchDraws.front(), batchDraws.back()))
             continue;
         std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0);
@@ -437,8 +436,8 @@ std::vector<uint32_t>& GlExecutor::Impl::FaceListFor(bool behind, bool withinPic
     return withinPicture && linear && linearFace.program != 0 ? linearIndices : faceIndices;
 }
 
-void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d,
-                                     bool shortIndices, bool startEarly) {
+void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
+                                     bool startEarly) {
     if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
     // The linear ones after the others and the exact ones last, in one
@@ -494,8 +493,12 @@ void GlExecutor::Impl::DrawTriangleIndices(GLenum type, size_t size, size_t firs
                    reinterpret_cast<const void*>((first + half) * size));
 }
 
-void GlExecutor::SetLinearFaces(bool on) { impl_->linear = on; }
+void GlExecutor::SetLinearFaces(bool on) {
+    impl_->linear = on;
+}
 
-uint32_t GlExecutor::LinearInLastFrame() const { return impl_->linearDrawn; }
+uint32_t GlExecutor::LinearInLastFrame() const {
+    return impl_->linearDrawn;
+}
 
 }  // namespace platform
