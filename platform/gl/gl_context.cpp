@@ -235,10 +235,6 @@ GlExecutor::Impl::~Impl() {
     glDeleteVertexArrays(1, &sharedFaceVao);
     glDeleteBuffers(1, &faceIndexBuffer);
     glDeleteBuffers(1, &sharedIndexBuffer);
-    for (EdgeList& e : edgeLists) {
-        glDeleteBuffers(1, &e.faceBuffer);
-        glDeleteBuffers(1, &e.sharedBuffer);
-    }
     for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
     glDeleteProgram(program);
     glDeleteProgram(face.program);

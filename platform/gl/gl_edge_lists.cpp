@@ -1,5 +1,7 @@
 // Edge lists of the large indexed meshes: every edge once with the triangles
 // beside it, and the wireframe of such a mesh drawn as one list of lines.
+#include "platform/gl/gl_edge_lists.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,32 +13,41 @@ namespace platform {
 using gl::FacingOf;
 using gl::kDepthUnit;
 
-EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
-    for (EdgeList& e : edgeLists) {
+namespace gl {
+
+EdgeLists::~EdgeLists() {
+    for (EdgeList& e : lists_) {
+        glDeleteBuffers(1, &e.faceBuffer);
+        glDeleteBuffers(1, &e.sharedBuffer);
+    }
+}
+
+EdgeList& EdgeLists::Of(const DrawCall& d, uint64_t frame) {
+    for (EdgeList& e : lists_) {
         if (e.indexBufferId == d.indices->Id() && e.version == d.indices->Version() &&
             e.startIndex == d.startIndex && e.triangles == d.primitiveCount &&
             e.baseVertex == d.startVertex) {
-            e.lastFrame = uploads.Frame();
+            e.lastFrame = frame;
             return e;
         }
     }
     // Built once per index buffer version: sort every triangle side by its
     // two corners, and pair the sides that meet.
-    if (edgeLists.size() >= 8) {
+    if (lists_.size() >= 8) {
         auto oldest = std::min_element(
-            edgeLists.begin(), edgeLists.end(),
+            lists_.begin(), lists_.end(),
             [](const EdgeList& a, const EdgeList& b) { return a.lastFrame < b.lastFrame; });
         glDeleteBuffers(1, &oldest->faceBuffer);
         glDeleteBuffers(1, &oldest->sharedBuffer);
-        edgeLists.erase(oldest);
+        lists_.erase(oldest);
     }
-    EdgeList& e = edgeLists.emplace_back();
+    EdgeList& e = lists_.emplace_back();
     e.indexBufferId = d.indices->Id();
     e.version = d.indices->Version();
     e.startIndex = d.startIndex;
     e.triangles = d.primitiveCount;
     e.baseVertex = d.startVertex;
-    e.lastFrame = uploads.Frame();
+    e.lastFrame = frame;
     e.corners.resize(static_cast<size_t>(d.primitiveCount) * 3);
     const uint8_t* bytes = d.indices->Data() + static_cast<size_t>(d.startIndex) * 2;
     for (size_t i = 0; i < e.corners.size(); ++i) {
@@ -70,7 +81,7 @@ EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
     return e;
 }
 
-bool gl::ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
+bool ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
     constexpr uint8_t kBlank = 3;
     colours->assign(static_cast<size_t>(e.lastVertex - e.baseVertex) + 1, kBlank);
     if (e.triangles == 0) return false;
@@ -124,6 +135,8 @@ bool gl::ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
     }
     return true;
 }
+
+}  // namespace gl
 
 // The wireframe of a large mesh as one list of lines: every edge that borders
 // a triangle the culling keeps, drawn once, nudged in depth like the polygon

@@ -10,6 +10,7 @@
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_clipping.h"
+#include "platform/gl/gl_edge_lists.h"
 #include "platform/gl/gl_executor.h"
 #include "platform/gl/gl_occlusion.h"
 #include "platform/gl/gl_present.h"
@@ -18,42 +19,12 @@
 
 namespace platform::gl {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Indexed meshes at least this large are culled on the processor first, and
 // their wireframes are drawn as a list of their visible edges, each once,
 // instead of three lines for every triangle.
 constexpr uint32_t kEdgeListTriangles = 1024;
 // The smallest depth step that a 24-bit buffer keeps, as a polygon offset unit.
 constexpr float kDepthUnit = 1.0f / 16777216.0f;
-
-// The edges of an indexed triangle list, each once, with the one or two
-// triangles they border.
-struct EdgeList {
-    uint64_t indexBufferId = 0, version = 0;
-    uint32_t startIndex = 0, triangles = 0, baseVertex = 0;
-    uint64_t lastFrame = 0;
-    std::vector<uint32_t> corners;  // 3 vertex numbers a triangle, base vertex included
-    std::vector<uint32_t> edges;    // a, b, first triangle, second triangle or kNone
-    uint32_t lastVertex = 0;
-    // The mesh's triangles with their corners apart, for drawing it with its
-    // outlines (kMeshCorner bytes a corner), built on first use for one
-    // version of the vertices.
-    GLuint faceBuffer = 0;
-    uint64_t faceVertexId = 0, faceVertexVersion = ~0ull;
-    // Where every triangle's three corners can be told apart by a colour of
-    // their vertex (0, 1 or 2, as on a triangular lattice), the mesh's own
-    // vertices with that colour (kSharedCorner bytes a vertex, from the base
-    // vertex on), built with the face buffer: a triangle well inside the
-    // picture then shares its corners with its neighbours.
-    GLuint sharedBuffer = 0;
-    bool coloured = false;
-};
-
-// Colours the mesh's vertices (`colours`, from the base vertex on) 0, 1 or 2 so
-// that the three corners of every triangle differ; false where that cannot be
-// done (as around an inner vertex with an odd count of triangles about it,
-// or where a triangle has a corner twice).
-bool ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours);
 
 // The colour a draw's ambient state and material give (alpha as the
 // material's), and whether two draws are the same triangles in the same place.
@@ -148,7 +119,7 @@ struct GlExecutor::Impl {
 
     // The edge lists, the per-frame work arrays and the stream they are drawn
     // from, with a vertex array of its own (position and depth nudge).
-    std::vector<EdgeList> edgeLists;
+    gl::EdgeLists edgeLists;
     ClipSpace clip;
     std::vector<float> slopes;  // per triangle: depth slope, or -1 when culled
     // The triangles of a large solid draw that may show, and their stream.
@@ -299,7 +270,7 @@ struct GlExecutor::Impl {
     void AddDraw(const FrameRecord& frame, uint32_t index);
     void Flush(const FrameRecord& frame);
     void DrawStripsAsList(const FrameRecord& frame);
-    EdgeList& EdgesOf(const DrawCall& d);
+    EdgeList& EdgesOf(const DrawCall& d) { return edgeLists.Of(d, uploads.Frame()); }
     const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
