@@ -69,7 +69,7 @@ bool CanCarryOutlines(const FrameRecord& frame, const DrawCall& d) {
 
 void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     const DrawCall& d = frame.draws[index];
-    if (folded[index]) return;  // already drawn with the faces it lies on
+    if (plan.Folded(index)) return;  // already drawn with the faces it lies on
     const int8_t lineOffset = lineOffsets[index];
     // Draws that would read past what their buffers hold are dropped whole.
     if (d.vertices == nullptr || d.primitiveCount == 0 || d.stride < 12) return;
@@ -93,7 +93,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     // through the outlined runs, with or without outlines of its own, so
     // that a run is not broken up by the faces that have none.
     const BatchKind kind =
-        !sideMasks.empty() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
+        plan.AnyOutlines() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
     if (batchState != nullptr) {
         const bool sameOffset = batchOffset == lineOffset;
         if (sameOffset && SameBatch(frame, *batchState, d) &&
@@ -129,8 +129,9 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
             Flush(frame);
             if (frame.StateOf(d).fillMode == FILL_WIREFRAME)
                 DrawEdges(frame, d, lineOffset);
-            else if (twinOf[index] != kNone)
-                DrawLitMesh(frame, d, frame.draws[twinOf[index]]), folded[twinOf[index]] = 1;
+            else if (plan.TwinOf(index) != kNone)
+                DrawLitMesh(frame, d, frame.draws[plan.TwinOf(index)]),
+                    plan.MarkFolded(plan.TwinOf(index));
             else
                 DrawCulled(frame, d, vb, lineOffset);
             return;
@@ -234,8 +235,7 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                     ++hidden;
                     continue;
                 }
-                if (mayHide &&
-                    Hidden(frame, ends, 2, kLineMargin, batchDraws.front(), batchDraws.back()))
+                if (mayHide && Hidden(ends, 2, kLineMargin, batchDraws.front(), batchDraws.back()))
                     continue;
                 stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
             }

@@ -140,7 +140,7 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         if (!behind && occlusion.Any()) {
             const ScreenPoint s[3] = {screenAt[corner[0]], screenAt[corner[1]],
                                       screenAt[corner[2]]};
-            if (Hidden(frame, s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
+            if (Hidden(s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
         }
         if (e.coloured && sharing && (oa | ob | oc) == 0) {
             for (int k = 0; k < 3; ++k)

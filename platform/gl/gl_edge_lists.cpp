@@ -343,7 +343,7 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
         }
         if (occlusion.Any()) {
             const ScreenPoint s[2] = {screenAt[a], screenAt[b]};
-            if (Hidden(frame, s, 2, kLineMargin, wireIndex, wireIndex)) continue;
+            if (Hidden(s, 2, kLineMargin, wireIndex, wireIndex)) continue;
         }
         for (const uint32_t v : {a, b}) {
             float xyz[3];

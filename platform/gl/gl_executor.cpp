@@ -57,10 +57,9 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.stride = 0;
     s.arrayBuffer = 0;
     s.PlanLineOffsets(frame);
-    s.PlanOutlines(frame);
-    s.occlusion.Gather(frame, s.drawsOrdered && s.hiding, [&s](uint32_t j) {
-        return s.epochOf[j] != kNone && s.unsafeBefore[j + 1] == s.unsafeBefore[j];
-    });
+    s.plan.Plan(frame);
+    s.occlusion.Gather(frame, s.plan.DrawsOrdered() && s.hiding,
+                       [&s](uint32_t j) { return s.plan.MayHide(j); });
     s.PlaceRendererThreads(true);
 
     for (const Command& c : frame.commands) {

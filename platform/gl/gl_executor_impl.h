@@ -13,6 +13,7 @@
 #include "platform/gl/gl_edge_lists.h"
 #include "platform/gl/gl_executor.h"
 #include "platform/gl/gl_occlusion.h"
+#include "platform/gl/gl_outline_plan.h"
 #include "platform/gl/gl_present.h"
 #include "platform/gl/gl_state_cache.h"
 #include "platform/gl/gl_uploads.h"
@@ -146,33 +147,9 @@ struct GlExecutor::Impl {
     std::vector<uint32_t> batchDraws;
     std::vector<float> worldVertices;
 
-    // Per frame: which draws are folded into others. twinOf[i] is the
-    // wireframe draw a large solid draw i draws with its faces (kNone for
-    // none); folded[i] is set once that has happened, and draw i is then
-    // skipped.
-    std::vector<uint32_t> twinOf;
-    std::vector<uint8_t> folded;
-    // Per small solid draw: where its triangles' outlines start in
-    // sideMasks and sideColours (kNone: none).
-    std::vector<uint32_t> outlineStart;
-    std::vector<uint8_t> sideMasks;
-    std::vector<uint32_t> sideColours;  // RGBA8, little-endian bytes
-    // Work arrays of the planning, kept to spare allocations.
-    struct Side {
-        uint64_t key;
-        uint32_t colour, draw;
-    };
-    std::vector<Side> lineSides;
-    std::vector<uint32_t> sideTable;  // key's slot -> its first place in lineSides
-    std::vector<uint64_t> matrixKeys, lineTransforms, faceTransforms;
-    struct Candidate {
-        uint64_t buffer, version, transform;
-        uint32_t index, start, count, stride, colour, epoch, unsafe, unsafeAfter;
-        uint8_t kind, pad[7];
-    };
-    std::vector<Candidate> candidates, previousCandidates;
-    uint32_t plannedDraws = kNone;
-    uint64_t planGeneration = 0;
+    // Which faces carry which outlines this frame, and which draws fold
+    // together (gl_outline_plan.cpp).
+    gl::OutlinePlan plan;
     // Outlined runs kept on the GPU, by what they were built from.
     struct OutlinedRun {
         uint64_t key = 0;
@@ -180,8 +157,6 @@ struct GlExecutor::Impl {
         std::vector<uint8_t> corners;
     };
     std::vector<OutlinedRun> outlinedRuns;
-    std::vector<uint32_t> epochOf, unsafeBefore;
-    bool drawsOrdered = false;  // the commands draw in order, each draw once: the above hold
     // The outlined stream and the large meshes' kept triangles for it.
     std::vector<uint8_t> keptTriangle;
     std::vector<uint32_t> faceIndices, exactIndices, linearIndices;
@@ -201,10 +176,10 @@ struct GlExecutor::Impl {
     // Whether the points' shape (a triangle, a line), grown by `margin`
     // pixels, lies within a nearer face and beyond it, one that the draws
     // first to last may be drawn with in either order; counted as hidden if so.
-    bool Hidden(const FrameRecord& frame, const gl::ScreenPoint* points, int count, float margin,
-                uint32_t first, uint32_t last) {
+    bool Hidden(const gl::ScreenPoint* points, int count, float margin, uint32_t first,
+                uint32_t last) {
         if (!occlusion.Hides(points, count, margin, [&](uint32_t draw) {
-                return Foldable(frame, first, draw) && Foldable(frame, last, draw);
+                return plan.Foldable(first, draw) && plan.Foldable(last, draw);
             }))
             return false;
         ++hidden;
@@ -225,8 +200,6 @@ struct GlExecutor::Impl {
     void WarmUp();
     bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                      ProgramInfo* out, std::string* error);
-    void PlanOutlines(const FrameRecord& frame);
-    bool Foldable(const FrameRecord& frame, uint32_t a, uint32_t b) const;
     void UseFaceProgram(const FrameRecord& frame, const DrawCall& d, const ProgramInfo& p);
     void SetFaceLayout(GLsizei stride, bool colourEach);
     void SetSharedLayout();
