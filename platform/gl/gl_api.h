@@ -4,7 +4,13 @@
 
 #ifdef __EMSCRIPTEN__
 #include "platform/gl/gl_es.h"  // WebGL 2
+namespace platform::gl {
+constexpr const char* kShaderVersion = "#version 300 es\nprecision highp float;\n";
+}
 #else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+namespace platform::gl {
+constexpr const char* kShaderVersion = "#version 330 core\n";
+}
 #endif

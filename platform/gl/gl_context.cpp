@@ -168,37 +168,6 @@ void main() {
 }
 )";
 
-#ifndef __EMSCRIPTEN__
-// The finished picture over the window's letterbox rectangle (the
-// viewport), each window pixel taking the texel nearest to it: a software
-// renderer shades a blit's pixels in full generality, at about twice the
-// cost of this. The corners come from their numbers, as a strip.
-const char* const kPresentVertexShader = R"(
-out vec2 place;
-void main() {
-    place = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    gl_Position = vec4(place * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* const kPresentFragmentShader = R"(
-in vec2 place;
-uniform sampler2D picture;
-out vec4 fragColour;
-void main() { fragColour = texture(picture, place); }
-)";
-#endif
-
-bool HasExtension(const char* name) {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
-        if (e != nullptr && std::strcmp(e, name) == 0) return true;
-    }
-    return false;
-}
-
 GLuint CompileShader(GLenum type, const std::string& source, std::string* error) {
     const GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
@@ -249,23 +218,7 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer = name != nullptr ? name : "";
-#ifdef __EMSCRIPTEN__
-    // WebGL 2 is OpenGL ES 3.0: no clip control, so the shader moves the
-    // depth, and no query of a format's sample counts, so GL_MAX_SAMPLES says.
-    (void)HasExtension;
-    remapDepth = true;
-    internalFormatQuery = false;
-#else
-    if (major * 10 + minor < 33) {
-        *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(major) + "." +
-                 std::to_string(minor) + (renderer.empty() ? "" : " (" + renderer + ")");
-        return false;
-    }
-    const bool clipControl = major * 10 + minor >= 45 || HasExtension("GL_ARB_clip_control");
-    remapDepth = !clipControl;
-    if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    internalFormatQuery = major * 10 + minor >= 42 || HasExtension("GL_ARB_internalformat_query");
-#endif
+    if (!CheckContext(major, minor, error)) return false;
 
     if (!BuildProgram(error)) return false;
     glGenVertexArrays(1, &vao);
@@ -458,12 +411,8 @@ void GlExecutor::Impl::SetFaceLayout(GLsizei stride, bool colourEach) {
 }
 
 bool GlExecutor::Impl::BuildProgram(std::string* error) {
-#ifdef __EMSCRIPTEN__
-    const char* const version = "#version 300 es\nprecision highp float;\n";
-#else
-    const char* const version = "#version 330 core\n";
-#endif
-    const std::string header = std::string(version) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
+    const std::string header =
+        std::string(gl::kShaderVersion) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
     if (!LinkProgram(header + kVertexShader, header + kFragmentShader, &plain, error)) return false;
     if (!LinkProgram(header + kFaceVertexShader, header + kFaceFragmentShader, &face, error))
         return false;
@@ -471,20 +420,8 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
     if (!LinkProgram(exact + "#define SCREEN_LINEAR\n" + kFaceVertexShader,
                      exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace, error))
         return false;
-#ifndef __EMSCRIPTEN__  // OpenGL ES 3.0 has no screen-linear interpolation
-    const std::string shared =
-        exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
-    if (!LinkProgram(shared + kFaceVertexShader, shared + kFaceFragmentShader, &sharedFace, error))
+    if (!BuildOwnPrograms(header, exact, kFaceVertexShader, kFaceFragmentShader, error))
         return false;
-    const std::string linear = header + "#define LINEAR 1\n";
-    if (!LinkProgram(linear + kFaceVertexShader, linear + kFaceFragmentShader, &linearFace, error))
-        return false;
-#endif
-#ifndef __EMSCRIPTEN__  // the canvas takes a blit (gl_es.cpp)
-    if (!LinkProgram(header + kPresentVertexShader, header + kPresentFragmentShader, &present,
-                     error))
-        return false;
-#endif
     program = plain.program;
     state.SetMatrixUniforms(plain.world, plain.view, plain.projection);
     glUseProgram(program);

@@ -97,6 +97,21 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
     DrawEdgeVertices(frame, d);
 }
 
+// WebGL 2 is OpenGL ES 3.0: no clip control, so the shader moves the depth,
+// and no query of a format's sample counts, so GL_MAX_SAMPLES says.
+bool GlExecutor::Impl::CheckContext(int, int, std::string*) {
+    remapDepth = true;
+    internalFormatQuery = false;
+    return true;
+}
+
+// OpenGL ES 3.0 has no screen-linear interpolation, and the canvas takes a
+// blit: no programs beyond the common ones.
+bool GlExecutor::Impl::BuildOwnPrograms(const std::string&, const std::string&, const char*,
+                                        const char*, std::string*) {
+    return true;
+}
+
 GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
     GpuBuffer* gpu = uploads.Find(buffer);
     if (gpu->version != buffer.Version()) {

@@ -2,10 +2,12 @@
 // cache reset, each draw handed to the batching, clears, the multisample
 // resolve. The parts live beside it: gl_context (context, programs,
 // framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the small
-// wireframes' depth nudge), gl_outlines (outlines drawn by their faces),
-// gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer panels
-// hide), gl_present (the finished picture on its way out), gl_desktop and
-// gl_es (what each build does in its own way).
+// wireframes' depth nudge), gl_outline_plan (which faces carry which
+// outlines), gl_outlines (the faces drawn with them), gl_batching,
+// gl_clipping, gl_edge_lists, gl_occlusion (what nearer panels hide),
+// gl_present (the finished picture on its way out), gl_desktop and gl_es
+// (what each build does in its own way). Where the renderer's threads run is
+// the system's to say, through the hooks it gives.
 #include "platform/gl/gl_executor_impl.h"
 
 namespace platform {

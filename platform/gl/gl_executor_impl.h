@@ -1,11 +1,14 @@
-// What the OpenGL executor's parts share: the executor's state (GlExecutor::Impl),
-// the GPU copies of the game's buffers, and the limits the parts agree on. Only
-// the executor's own files include this; the game sees platform/gl/gl_executor.h.
+// The OpenGL executor's frame (GlExecutor::Impl): it composes the parts that
+// keep their own state behind their own headers (the state cache, the GPU
+// copies of the game's buffers, the edge lists, the outline plan, what nearer
+// faces hide, the presenter) and runs the frame through them with the
+// batching, the clipping and the outlined faces, whose work arrays it holds.
+// Here too the limits the parts agree on. Only the executor's own files
+// include this; the game sees platform/gl/gl_executor.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/gl/gl_api.h"
@@ -197,6 +200,12 @@ struct GlExecutor::Impl {
     ~Impl();
     bool Init(std::string* error);
     bool BuildProgram(std::string* error);
+    // What each build asks of its context, and the programs only it has
+    // (gl_desktop.cpp, gl_es.cpp).
+    bool CheckContext(int major, int minor, std::string* error);
+    bool BuildOwnPrograms(const std::string& header, const std::string& exact,
+                          const char* faceVertexShader, const char* faceFragmentShader,
+                          std::string* error);
     void WarmUp();
     bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                      ProgramInfo* out, std::string* error);
