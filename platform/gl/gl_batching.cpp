@@ -70,7 +70,7 @@ bool CanCarryOutlines(const FrameRecord& frame, const DrawCall& d) {
 void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     const DrawCall& d = frame.draws[index];
     if (plan.Folded(index)) return;  // already drawn with the faces it lies on
-    const int8_t lineOffset = lineOffsets[index];
+    const int8_t lineOffset = lineDepth.OffsetOf(index);
     // Draws that would read past what their buffers hold are dropped whole.
     if (d.vertices == nullptr || d.primitiveCount == 0 || d.stride < 12) return;
     if (d.world >= frame.matrices.size() || d.view >= frame.matrices.size() ||

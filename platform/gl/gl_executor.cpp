@@ -58,7 +58,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.state.Reset(s.program, s.vao);
     s.stride = 0;
     s.arrayBuffer = 0;
-    s.PlanLineOffsets(frame);
+    s.lineDepth.Plan(frame);
     s.plan.Plan(frame);
     s.occlusion.Gather(frame, s.plan.DrawsOrdered() && s.hiding,
                        [&s](uint32_t j) { return s.plan.MayHide(j); });

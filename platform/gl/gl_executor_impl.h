@@ -15,6 +15,7 @@
 #include "platform/gl/gl_clipping.h"
 #include "platform/gl/gl_edge_lists.h"
 #include "platform/gl/gl_executor.h"
+#include "platform/gl/gl_line_depth.h"
 #include "platform/gl/gl_occlusion.h"
 #include "platform/gl/gl_outline_plan.h"
 #include "platform/gl/gl_present.h"
@@ -116,10 +117,8 @@ struct GlExecutor::Impl {
     // frame allocates nothing once they have grown).
     const DrawCall* batchState = nullptr;
     int8_t batchOffset = 0;
-    // Per draw of the frame: how a wireframe draw's depth is nudged, -1
-    // towards the eye, +1 away, 0 not.
-    std::vector<int8_t> lineOffsets;
-    std::vector<uint32_t> solidDraws;
+    // How each wireframe draw's depth is nudged (gl_line_depth.cpp).
+    gl::LineDepth lineDepth;
 
     // The edge lists, the per-frame work arrays and the stream they are drawn
     // from, with a vertex array of its own (position and depth nudge).
@@ -248,7 +247,6 @@ struct GlExecutor::Impl {
     // buffer's kind at its first binding, so there through the element
     // binding point (gl_es.cpp).
     GpuBuffer* UploadIndices(const IndexBuffer& buffer);
-    void PlanLineOffsets(const FrameRecord& frame);
     void AddDraw(const FrameRecord& frame, uint32_t index);
     void Flush(const FrameRecord& frame);
     void DrawStripsAsList(const FrameRecord& frame);
