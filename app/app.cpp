@@ -68,7 +68,16 @@ bool FramePass(World& world, FrameLoop& loop) {
         PollMouse(world.game, input);
     }
     ++world.game.frameCount;
+    platform::Device& device = *world.devices.device;
+    const uint64_t presented = device.PresentedFrames();
     RunFrame(world);
+    if (device.PresentedFrames() != presented) {
+        // The frame's record is closed: drawn, then shown.
+        if (platform::FrameExecutor* executor =
+                world.devices.graphics ? world.devices.graphics->Executor() : nullptr)
+            executor->Execute(device.LastFrame());
+        system.window().Present();
+    }
     clock.WaitFrameEnd(t0, kFramePeriodMs);
     return !loop.quit;
 }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl/gl_executor.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/math3d.h"
+#include "platform/gl/gl_executor.h"
 #include "platform/sdl/offscreen_gl.h"
 
 using namespace platform;
@@ -76,8 +76,9 @@ struct Arena {
                       Vec3{q.x, q.y + 2, q.z}, Vec3{p.x, p.y + 2, p.z}})
                     panels.push_back(v);
             }
-        terrain = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ),
-                       points.data(), points.size() * 12);
+        terrain =
+            Fill(device.CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ),
+                 points.data(), points.size() * 12);
         walls = Fill(device.CreateVertexBuffer(static_cast<uint32_t>(panels.size() * 12), FVF_XYZ),
                      panels.data(), panels.size() * 12);
         indices = Fill(device.CreateIndexBuffer(static_cast<uint32_t>(tris.size() * 2)),
@@ -157,7 +158,7 @@ OffscreenGl* Context(std::string* error) {
 }
 
 void BM_RecordArenaFrame(benchmark::State& state) {
-    Device device(PresentParameters{}, nullptr);
+    Device device(PresentParameters{});
     const Arena arena(device);
     for (auto _ : state) {
         arena.Draw(device, kAll);
@@ -174,13 +175,15 @@ void BM_RecordAndDrawArenaFrame(benchmark::State& state) {
         return;
     }
     GlExecutor& executor = gl->Executor();
-    Device device(PresentParameters{}, &executor);
+    Device device(PresentParameters{});
     const Arena arena(device);
     const int passes = static_cast<int>(state.range(0));
     arena.Draw(device, passes);  // the buffers' first upload is not a frame's cost
+    executor.Execute(device.LastFrame());
     executor.Finish();
     for (auto _ : state) {
         arena.Draw(device, passes);
+        executor.Execute(device.LastFrame());
         executor.Finish();
     }
     state.SetLabel(executor.Renderer());
@@ -193,9 +196,10 @@ void BM_ScreenshotReadBack(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Device device(PresentParameters{}, &gl->Executor());
+    Device device(PresentParameters{});
     const Arena arena(device);
     arena.Draw(device, kAll);
+    gl->Executor().Execute(device.LastFrame());
     std::vector<uint8_t> rgba;
     for (auto _ : state) benchmark::DoNotOptimize(gl->Executor().ReadPixels(&rgba));
 }

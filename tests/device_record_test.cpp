@@ -31,7 +31,7 @@ void ExpectMatricesRecorded(const FrameRecord& f) {
 }  // namespace
 
 TEST(DeviceRecord, EachDrawCarriesItsArgumentsStatesAndMatrices) {
-    Device device(PresentParameters{}, nullptr);
+    Device device(PresentParameters{});
     auto vb = device.CreateVertexBuffer(12 * 40, FVF_XYZ);
     auto ib = device.CreateIndexBuffer(2 * 60);
     auto mesh = device.CreateMesh(4, 6);
@@ -180,7 +180,7 @@ TEST(DeviceRecord, ASettingAloneBetweenTwoDrawsReachesTheSecond) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Device device(PresentParameters{}, nullptr);
+        Device device(PresentParameters{});
         auto vb = device.CreateVertexBuffer(12 * 40, FVF_XYZ);
         const Material first = WithAmbient(0.125f, 1.0f);
         device.SetMaterial(&first);
@@ -205,7 +205,7 @@ TEST(DeviceRecord, ASettingAloneBetweenTwoDrawsReachesTheSecond) {
 // What a draw's caller filled in stays with that draw: an indexed draw or a
 // mesh's subset leaves nothing in the plain draw after it.
 TEST(DeviceRecord, ADrawKeepsNothingOfTheDrawBefore) {
-    Device device(PresentParameters{}, nullptr);
+    Device device(PresentParameters{});
     auto vb = device.CreateVertexBuffer(12 * 40, FVF_XYZ);
     auto ib = device.CreateIndexBuffer(2 * 60);
     auto mesh = device.CreateMesh(2, 4);

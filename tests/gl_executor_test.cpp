@@ -75,7 +75,7 @@ class GlExecutorTest : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_NE(gl_, nullptr) << "no offscreen OpenGL context: " << error_;
-        device_ = std::make_unique<Device>(PresentParameters{}, &gl_->Executor());
+        device_ = std::make_unique<Device>(PresentParameters{});
         // What the game's start-up leaves, with culling off for a start.
         device_->SetRenderState(RenderState::ZEnable, 1);
         device_->SetRenderState(RenderState::FillMode, FILL_SOLID);
@@ -124,6 +124,7 @@ class GlExecutorTest : public ::testing::Test {
     Picture End() {
         device_->EndScene();
         device_->Present();
+        gl_->Executor().Execute(device_->LastFrame());
         Picture p;
         EXPECT_TRUE(gl_->Executor().ReadPixels(&p.rgba));
         EXPECT_EQ(p.rgba.size(), size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4);
@@ -1193,10 +1194,11 @@ TEST(GlExecutorStart, TheFirstFramesShowNothingOfTheProgramsWarmUp) {
     std::string error;
     const std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(&error);
     ASSERT_NE(gl, nullptr) << "no offscreen OpenGL context: " << error;
-    Device device(PresentParameters{}, &gl->Executor());
+    Device device(PresentParameters{});
     auto picture = [&]() {
         device.EndScene();
         device.Present();
+        gl->Executor().Execute(device.LastFrame());
         Picture p;
         EXPECT_TRUE(gl->Executor().ReadPixels(&p.rgba));
         if (p.rgba.size() != size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4)
@@ -1274,7 +1276,7 @@ TEST_F(GlExecutorTest, SoftwareRendererReportsNoMultisampling) {
 
 TEST_F(GlExecutorTest, ReadPixelsNeedsAFrame) {
     std::string error;
-    std::unique_ptr<GlExecutor> fresh = GlExecutor::Create(nullptr, &error);
+    std::unique_ptr<GlExecutor> fresh = GlExecutor::Create(&error);
     ASSERT_NE(fresh, nullptr) << error;
     std::vector<uint8_t> rgba;
     EXPECT_FALSE(fresh->ReadPixels(&rgba));
@@ -1325,12 +1327,13 @@ TEST(GlExecutorThreads, TheRenderersThreadsKeepToTheProcessorsTheGameMayUse) {
         GTEST_SKIP() << "the renderer has no threads of its own: " << gl->Executor().Renderer();
     }
 
-    Device device(PresentParameters{}, &gl->Executor());
+    Device device(PresentParameters{});
     auto frame = [&]() {
         device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, kBackground, 1.0f);
         ASSERT_TRUE(device.BeginScene());
         device.EndScene();
         device.Present();
+        gl->Executor().Execute(device.LastFrame());
     };
     // Whether every thread may run on both processors; none may run elsewhere.
     auto onBoth = [&]() {

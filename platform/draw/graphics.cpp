@@ -94,8 +94,7 @@ void FrameRecord::Reset() {
     presented = false;
 }
 
-Device::Device(const PresentParameters& params, FrameExecutor* executor)
-    : params_(params), executor_(executor) {
+Device::Device(const PresentParameters& params) : params_(params) {
     for (auto& t : transforms_) t = MatrixIdentity();
     states_[static_cast<int>(RenderState::ZEnable)] = 1;
     states_[static_cast<int>(RenderState::FillMode)] = FILL_SOLID;
@@ -133,8 +132,8 @@ void Device::EndScene() {
 void Device::Present() {
     Push(CommandKind::Present);
     current_.presented = true;
-    if (executor_ != nullptr) executor_->Execute(current_);
     std::swap(last_, current_);
+    ++presentedFrames_;
     current_.Reset();
     // Matrices set in an earlier frame still hold: re-record them lazily.
     for (auto& i : transformIndex_) i = -1;
@@ -251,7 +250,7 @@ bool GraphicsSystem::CheckDeviceMultiSampleType(BackBufferFormat format, int sam
 
 std::unique_ptr<Device> GraphicsSystem::CreateDevice(const PresentParameters& params) {
     if (!canCreateDevice_) return nullptr;
-    return std::make_unique<Device>(params, executor_);
+    return std::make_unique<Device>(params);
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 // The graphics device the game draws through. Every call is recorded into the
 // frame's command list; buffers and meshes keep a CPU copy of what was copied
-// into them. Present hands the finished list to an executor (OpenGL in the
-// game, nothing in most tests), so the game's drawing can be checked without
-// a GPU.
+// into them. Present closes the frame's list (it becomes LastFrame); the frame
+// loop then hands it to an executor (OpenGL in the game, nothing in most
+// tests), so the game's drawing can be checked without a GPU.
 #pragma once
 
 #include <cstdint>
@@ -183,7 +183,8 @@ struct FrameRecord {
     void Reset();
 };
 
-// Draws a finished frame. The OpenGL executor lives in platform/ too.
+// Draws a finished frame. The OpenGL executor lives in platform/ too; the
+// frame loop hands it each frame the device presents.
 class FrameExecutor {
   public:
     virtual ~FrameExecutor() = default;
@@ -197,12 +198,13 @@ struct PresentParameters {
 
 class Device {
   public:
-    Device(const PresentParameters& params, FrameExecutor* executor);
+    explicit Device(const PresentParameters& params);
 
     // Clears the target to `color` and the depth to `depth`, as `flags` say.
     void Clear(uint32_t flags, uint32_t color, float depth);
     bool BeginScene();
     void EndScene();
+    // Closes the frame being recorded: it becomes LastFrame, and a new one starts.
     void Present();
 
     void SetRenderState(RenderState state, uint32_t value);
@@ -229,10 +231,12 @@ class Device {
     // The frame being recorded, and the last one presented.
     const FrameRecord& CurrentFrame() const { return current_; }
     const FrameRecord& LastFrame() const { return last_; }
+    // How many frames have been presented: the frame loop hands LastFrame to
+    // the executor when this has moved on.
+    uint64_t PresentedFrames() const { return presentedFrames_; }
     const PresentParameters& Parameters() const { return params_; }
     // Test hook: the next BeginScene fails.
     void FailNextBeginScene() { failNextBeginScene_ = true; }
-    void SetExecutor(FrameExecutor* executor) { executor_ = executor; }
 
   private:
     friend class Mesh;
@@ -245,8 +249,8 @@ class Device {
     void Push(CommandKind kind, uint32_t value = 0);
 
     PresentParameters params_;
-    FrameExecutor* executor_;
     FrameRecord current_, last_;
+    uint64_t presentedFrames_ = 0;
     uint32_t states_[static_cast<int>(RenderState::Count)] = {};
     Matrix transforms_[3];
     int32_t transformIndex_[3] = {-1, -1, -1};
@@ -279,6 +283,8 @@ class GraphicsSystem {
     bool CheckDeviceMultiSampleType(BackBufferFormat format, int samples) const;
     // Null when no device can be had.
     std::unique_ptr<Device> CreateDevice(const PresentParameters& params);
+    // What draws the devices' presented frames, null for none.
+    FrameExecutor* Executor() const { return executor_; }
 
   private:
     MultisampleSupport support_;

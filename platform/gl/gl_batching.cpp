@@ -2,9 +2,9 @@
 // runs that go to the GPU as one call each: runs of strips redrawn as one
 // list, runs of small triangle draws that differ only in their world matrix
 // moved to world space and drawn as one, runs of faces with outlines.
-#include "platform/gl/gl_executor_impl.h"
-
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -36,7 +36,6 @@ GLenum ModeOf(PrimitiveType type) {
     }
     return GL_TRIANGLES;
 }
-
 
 // Whether two draws may go to the GPU as one multi-draw: everything that
 // reaches the pipeline is the same, so the result is that of the two draws in
@@ -70,8 +69,8 @@ bool CanCarryOutlines(const FrameRecord& frame, const DrawCall& d) {
 
 void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     const DrawCall& d = frame.draws[index];
-    if (folded[index]) return;  // already drawn with the faces it lies on
-    const int8_t lineOffset = lineOffsets[index];
+    if (plan.Folded(index)) return;  // already drawn with the faces it lies on
+    const int8_t lineOffset = lineDepth.OffsetOf(index);
     // Draws that would read past what their buffers hold are dropped whole.
     if (d.vertices == nullptr || d.primitiveCount == 0 || d.stride < 12) return;
     if (d.world >= frame.matrices.size() || d.view >= frame.matrices.size() ||
@@ -94,7 +93,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     // through the outlined runs, with or without outlines of its own, so
     // that a run is not broken up by the faces that have none.
     const BatchKind kind =
-        !sideMasks.empty() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
+        plan.AnyOutlines() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
     if (batchState != nullptr) {
         const bool sameOffset = batchOffset == lineOffset;
         if (sameOffset && SameBatch(frame, *batchState, d) &&
@@ -120,23 +119,25 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     }
 #endif
 
-    GpuBuffer* vb = Upload(*d.vertices);
+    GpuBuffer* vb = uploads.Upload(*d.vertices);
     if (d.indexed) {
-        GpuBuffer* ib = Upload(*d.indices);
-        if (!IndexRangeFits(*ib, *d.indices, d.startIndex, count, vertexLimit - d.startVertex))
+        GpuBuffer* ib = UploadIndices(*d.indices);
+        if (!gl::GpuBuffers::IndexRangeFits(*ib, *d.indices, d.startIndex, count,
+                                            vertexLimit - d.startVertex))
             return;
         if (d.primitiveCount >= kEdgeListTriangles) {
             Flush(frame);
             if (frame.StateOf(d).fillMode == FILL_WIREFRAME)
                 DrawEdges(frame, d, lineOffset);
-            else if (twinOf[index] != kNone)
-                DrawLitMesh(frame, d, frame.draws[twinOf[index]]), folded[twinOf[index]] = 1;
+            else if (plan.TwinOf(index) != kNone)
+                DrawLitMesh(frame, d, frame.draws[plan.TwinOf(index)]),
+                    plan.MarkFolded(plan.TwinOf(index));
             else
                 DrawCulled(frame, d, vb, lineOffset);
             return;
         }
         if (batchState == nullptr) {
-            ApplyState(frame, d, lineOffset);
+            state.Apply(frame, d, lineOffset);
             if (ib->name != elementBuffer) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
                 elementBuffer = ib->name;
@@ -146,7 +147,7 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
         offsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(d.startIndex) * 2));
         baseVertices.push_back(static_cast<GLint>(d.startVertex));
     } else {
-        if (batchState == nullptr) ApplyState(frame, d, lineOffset);
+        if (batchState == nullptr) state.Apply(frame, d, lineOffset);
         counts.push_back(static_cast<GLsizei>(count));
         firsts.push_back(static_cast<GLint>(d.startVertex));
     }
@@ -181,9 +182,7 @@ void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
             worldVertices.insert(worldVertices.end(), {p.x, p.y, p.z, 0.0f});
         }
     }
-    const Matrix identity = MatrixIdentity();
-    glUniformMatrix4fv(worldLoc, 1, GL_FALSE, &identity.m[0][0]);
-    world = kNone;
+    state.SetWorldIdentity();
     glBindVertexArray(edgeVao);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices.size() * sizeof(float)),
@@ -204,12 +203,12 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
     const bool lines = batchState->primitive == PrimitiveType::LineStrip;
     // Lines nudged away from the eye, or not at all, may be hidden by a
     // nearer panel; a nudge towards the eye has no bound.
-    const bool mayHide = lines && !occluders.empty() && batchOffset >= 0;
+    const bool mayHide = lines && occlusion.Any() && batchOffset >= 0;
     Matrix toClip{};
     if (mayHide)
-        toClip = MatrixMultiply(MatrixMultiply(frame.matrices[batchState->world],
-                                               frame.matrices[batchState->view]),
-                                frame.matrices[batchState->projection]);
+        toClip = MatrixMultiply(
+            MatrixMultiply(frame.matrices[batchState->world], frame.matrices[batchState->view]),
+            frame.matrices[batchState->projection]);
     float colour[4];
     gl::ColourOf(frame, *batchState, colour);
     const bool dropRepeats =
@@ -229,15 +228,14 @@ void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
                                     static_cast<size_t>(first + k) * batchState->stride,
                                 sizeof xyz);
                     ends[0] = ends[1];
-                    ends[1] = ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
+                    ends[1] = gl::ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
                 }
                 if (k == 0) continue;
                 if (dropRepeats && !AddToLineSet(first + k - 1)) {
                     ++hidden;
                     continue;
                 }
-                if (mayHide && Hidden(frame, ends, 2, kLineMargin, batchDraws.front(),
-                                      batchDraws.back()))
+                if (mayHide && Hidden(ends, 2, kLineMargin, batchDraws.front(), batchDraws.back()))
                     continue;
                 stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
             }

@@ -1,9 +1,9 @@
 // Clipping on the processor: the large meshes' corners in clip space, shared by
 // their solid and wireframe draws, and the solid draw without the triangles
 // that cannot show.
-#include "platform/gl/gl_executor_impl.h"
-
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -75,7 +75,7 @@ void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, G
             keptIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
     }
     if (keptIndices.empty()) return;
-    ApplyState(frame, d, lineOffset);
+    state.Apply(frame, d, lineOffset);
     if (vb->name != arrayBuffer || d.stride != stride) {
         glBindBuffer(GL_ARRAY_BUFFER, vb->name);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride), nullptr);
@@ -108,8 +108,8 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     const bool cullCcw = cullMode == CULL_CCW, cullCw = cullMode == CULL_CW;
     const uint32_t solidIndex = static_cast<uint32_t>(&d - frame.draws.data());
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
-    if (!occluders.empty()) ScreenPoints(cs);
-    const ScreenPoint* screenAt = occluders.empty() ? nullptr : screen.data() - cs.first;
+    occlusion.ProjectPoints(cs);
+    const ScreenPoint* screenAt = occlusion.PointsFrom(cs.first);
     keptTriangle.assign(e.triangles, 0);
     faceIndices.clear();
     exactIndices.clear();
@@ -137,10 +137,10 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         // coloured (the rasterizer cuts none of them, and a cut would carry
         // screen-linear weights wrongly); the rest have corners of their own.
         const bool behind = gl::Behind(a) || gl::Behind(b) || gl::Behind(c);
-        if (!behind && !occluders.empty()) {
+        if (!behind && occlusion.Any()) {
             const ScreenPoint s[3] = {screenAt[corner[0]], screenAt[corner[1]],
                                       screenAt[corner[2]]};
-            if (Hidden(frame, s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
+            if (Hidden(s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
         }
         if (e.coloured && sharing && (oa | ob | oc) == 0) {
             for (int k = 0; k < 3; ++k)
@@ -153,7 +153,7 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
     shared += static_cast<uint32_t>(sharedIndices.size() / 3);
 
     if (!FaceListsEmpty() || !sharedIndices.empty()) {
-        ApplyState(frame, d, 0);
+        state.Apply(frame, d, 0);
         float outline[4];
         gl::ColourOf(frame, wire, outline);
         outline[3] = 1.0f;
@@ -195,8 +195,8 @@ void GlExecutor::Impl::BuildFaceBuffers(const DrawCall& d, EdgeList& e) {
         }
         if (e.faceBuffer == 0) glGenBuffers(1, &e.faceBuffer);
         glBindBuffer(GL_COPY_WRITE_BUFFER, e.faceBuffer);
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(corners.size()),
-                     corners.data(), GL_STATIC_DRAW);
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(corners.size()), corners.data(),
+                     GL_STATIC_DRAW);
         e.faceVertexId = d.vertices->Id();
         e.faceVertexVersion = d.vertices->Version();
 
@@ -234,8 +234,12 @@ void GlExecutor::Impl::DrawSharedFaces(const FrameRecord& frame, const DrawCall&
     UsePlainProgram();
 }
 
-void GlExecutor::SetSharedCorners(bool on) { impl_->sharing = on; }
+void GlExecutor::SetSharedCorners(bool on) {
+    impl_->sharing = on;
+}
 
-uint32_t GlExecutor::SharedInLastFrame() const { return impl_->shared; }
+uint32_t GlExecutor::SharedInLastFrame() const {
+    return impl_->shared;
+}
 
 }  // namespace platform

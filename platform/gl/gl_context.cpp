@@ -1,10 +1,10 @@
 // The executor's OpenGL context: what it must offer, the shader programs, the
 // offscreen framebuffers, the fixed pipeline state set once, and what the
 // context reports to the game (renderer name, multisampling).
-#include "platform/gl/gl_executor_impl.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -168,37 +168,6 @@ void main() {
 }
 )";
 
-#ifndef __EMSCRIPTEN__
-// The finished picture over the window's letterbox rectangle (the
-// viewport), each window pixel taking the texel nearest to it: a software
-// renderer shades a blit's pixels in full generality, at about twice the
-// cost of this. The corners come from their numbers, as a strip.
-const char* const kPresentVertexShader = R"(
-out vec2 place;
-void main() {
-    place = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    gl_Position = vec4(place * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* const kPresentFragmentShader = R"(
-in vec2 place;
-uniform sampler2D picture;
-out vec4 fragColour;
-void main() { fragColour = texture(picture, place); }
-)";
-#endif
-
-bool HasExtension(const char* name) {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
-        if (e != nullptr && std::strcmp(e, name) == 0) return true;
-    }
-    return false;
-}
-
 GLuint CompileShader(GLenum type, const std::string& source, std::string* error) {
     const GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
@@ -219,14 +188,12 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* error)
 }  // namespace
 
 GlExecutor::Impl::~Impl() {
-    for (auto& [id, gpu] : buffers) glDeleteBuffers(1, &gpu.name);
     const GLuint framebuffers[] = {fbo, msaaFbo};
     const GLuint renderbuffers[] = {depthRb, msaaColourRb, msaaDepthRb};
     glDeleteFramebuffers(2, framebuffers);
     glDeleteRenderbuffers(3, renderbuffers);
     glDeleteTextures(1, &colourTexture);
-    glDeleteVertexArrays(1, &presentVao);
-    glDeleteProgram(present.program);
+    glDeleteProgram(present.program);  // where it never reached the presenter
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
@@ -237,10 +204,6 @@ GlExecutor::Impl::~Impl() {
     glDeleteVertexArrays(1, &sharedFaceVao);
     glDeleteBuffers(1, &faceIndexBuffer);
     glDeleteBuffers(1, &sharedIndexBuffer);
-    for (EdgeList& e : edgeLists) {
-        glDeleteBuffers(1, &e.faceBuffer);
-        glDeleteBuffers(1, &e.sharedBuffer);
-    }
     for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
     glDeleteProgram(program);
     glDeleteProgram(face.program);
@@ -255,23 +218,7 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer = name != nullptr ? name : "";
-#ifdef __EMSCRIPTEN__
-    // WebGL 2 is OpenGL ES 3.0: no clip control, so the shader moves the
-    // depth, and no query of a format's sample counts, so GL_MAX_SAMPLES says.
-    (void)HasExtension;
-    remapDepth = true;
-    internalFormatQuery = false;
-#else
-    if (major * 10 + minor < 33) {
-        *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(major) + "." +
-                 std::to_string(minor) + (renderer.empty() ? "" : " (" + renderer + ")");
-        return false;
-    }
-    const bool clipControl = major * 10 + minor >= 45 || HasExtension("GL_ARB_clip_control");
-    remapDepth = !clipControl;
-    if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    internalFormatQuery = major * 10 + minor >= 42 || HasExtension("GL_ARB_internalformat_query");
-#endif
+    if (!CheckContext(major, minor, error)) return false;
 
     if (!BuildProgram(error)) return false;
     glGenVertexArrays(1, &vao);
@@ -295,8 +242,9 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
-    glGenVertexArrays(1, &presentVao);
     if (!BuildTarget(&fbo, &colourTexture, &depthRb, 0, error)) return false;
+    presenter.Init(fbo, colourTexture, present.program);
+    present.program = 0;  // the presenter's now
 
     // The largest count of 2 to 4 samples the colour target takes, for the
     // game's MultisampleAntialias state.
@@ -419,7 +367,7 @@ void GlExecutor::Impl::WarmUp() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     const float translucent[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     glVertexAttrib4fv(gl::kColourAttribute, translucent);
-    for (const GLint at : {worldLoc, viewLoc, projectionLoc})
+    for (const GLint at : {plain.world, plain.view, plain.projection})
         glUniformMatrix4fv(at, 1, GL_FALSE, &identity.m[0][0]);
     for (const bool depthTested : {true, false}) {
         depthTested ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
@@ -463,12 +411,8 @@ void GlExecutor::Impl::SetFaceLayout(GLsizei stride, bool colourEach) {
 }
 
 bool GlExecutor::Impl::BuildProgram(std::string* error) {
-#ifdef __EMSCRIPTEN__
-    const char* const version = "#version 300 es\nprecision highp float;\n";
-#else
-    const char* const version = "#version 330 core\n";
-#endif
-    const std::string header = std::string(version) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
+    const std::string header =
+        std::string(gl::kShaderVersion) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
     if (!LinkProgram(header + kVertexShader, header + kFragmentShader, &plain, error)) return false;
     if (!LinkProgram(header + kFaceVertexShader, header + kFaceFragmentShader, &face, error))
         return false;
@@ -476,24 +420,10 @@ bool GlExecutor::Impl::BuildProgram(std::string* error) {
     if (!LinkProgram(exact + "#define SCREEN_LINEAR\n" + kFaceVertexShader,
                      exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace, error))
         return false;
-#ifndef __EMSCRIPTEN__  // OpenGL ES 3.0 has no screen-linear interpolation
-    const std::string shared =
-        exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
-    if (!LinkProgram(shared + kFaceVertexShader, shared + kFaceFragmentShader, &sharedFace, error))
+    if (!BuildOwnPrograms(header, exact, kFaceVertexShader, kFaceFragmentShader, error))
         return false;
-    const std::string linear = header + "#define LINEAR 1\n";
-    if (!LinkProgram(linear + kFaceVertexShader, linear + kFaceFragmentShader, &linearFace, error))
-        return false;
-#endif
-#ifndef __EMSCRIPTEN__  // the canvas takes a blit (gl_es.cpp)
-    if (!LinkProgram(header + kPresentVertexShader, header + kPresentFragmentShader, &present,
-                     error))
-        return false;
-#endif
     program = plain.program;
-    worldLoc = plain.world;
-    viewLoc = plain.view;
-    projectionLoc = plain.projection;
+    state.SetMatrixUniforms(plain.world, plain.view, plain.projection);
     glUseProgram(program);
     return true;
 }
@@ -566,15 +496,13 @@ bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthO
     return true;
 }
 
-std::unique_ptr<GlExecutor> GlExecutor::Create(SDL_Window* window, std::string* error) {
+std::unique_ptr<GlExecutor> GlExecutor::Create(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->window = window;
     std::string message;
     if (!impl->Init(&message)) {
         if (error != nullptr) *error = message;
         return nullptr;
     }
-    impl->presentOnProcessor = window != nullptr && IsSoftwareRenderer(impl->renderer);
     return std::unique_ptr<GlExecutor>(new GlExecutor(std::move(impl)));
 }
 

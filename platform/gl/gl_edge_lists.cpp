@@ -1,42 +1,53 @@
 // Edge lists of the large indexed meshes: every edge once with the triangles
 // beside it, and the wireframe of such a mesh drawn as one list of lines.
-#include "platform/gl/gl_executor_impl.h"
+#include "platform/gl/gl_edge_lists.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
 using gl::FacingOf;
 using gl::kDepthUnit;
 
-EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
-    for (EdgeList& e : edgeLists) {
+namespace gl {
+
+EdgeLists::~EdgeLists() {
+    for (EdgeList& e : lists_) {
+        glDeleteBuffers(1, &e.faceBuffer);
+        glDeleteBuffers(1, &e.sharedBuffer);
+    }
+}
+
+EdgeList& EdgeLists::Of(const DrawCall& d, uint64_t frame) {
+    for (EdgeList& e : lists_) {
         if (e.indexBufferId == d.indices->Id() && e.version == d.indices->Version() &&
             e.startIndex == d.startIndex && e.triangles == d.primitiveCount &&
             e.baseVertex == d.startVertex) {
-            e.lastFrame = frameNumber;
+            e.lastFrame = frame;
             return e;
         }
     }
     // Built once per index buffer version: sort every triangle side by its
     // two corners, and pair the sides that meet.
-    if (edgeLists.size() >= 8) {
+    if (lists_.size() >= 8) {
         auto oldest = std::min_element(
-            edgeLists.begin(), edgeLists.end(),
+            lists_.begin(), lists_.end(),
             [](const EdgeList& a, const EdgeList& b) { return a.lastFrame < b.lastFrame; });
         glDeleteBuffers(1, &oldest->faceBuffer);
         glDeleteBuffers(1, &oldest->sharedBuffer);
-        edgeLists.erase(oldest);
+        lists_.erase(oldest);
     }
-    EdgeList& e = edgeLists.emplace_back();
+    EdgeList& e = lists_.emplace_back();
     e.indexBufferId = d.indices->Id();
     e.version = d.indices->Version();
     e.startIndex = d.startIndex;
     e.triangles = d.primitiveCount;
     e.baseVertex = d.startVertex;
-    e.lastFrame = frameNumber;
+    e.lastFrame = frame;
     e.corners.resize(static_cast<size_t>(d.primitiveCount) * 3);
     const uint8_t* bytes = d.indices->Data() + static_cast<size_t>(d.startIndex) * 2;
     for (size_t i = 0; i < e.corners.size(); ++i) {
@@ -70,7 +81,7 @@ EdgeList& GlExecutor::Impl::EdgesOf(const DrawCall& d) {
     return e;
 }
 
-bool gl::ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
+bool ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
     constexpr uint8_t kBlank = 3;
     colours->assign(static_cast<size_t>(e.lastVertex - e.baseVertex) + 1, kBlank);
     if (e.triangles == 0) return false;
@@ -124,6 +135,8 @@ bool gl::ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours) {
     }
     return true;
 }
+
+}  // namespace gl
 
 // The wireframe of a large mesh as one list of lines: every edge that borders
 // a triangle the culling keeps, drawn once, nudged in depth like the polygon
@@ -196,7 +209,7 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
 // vertex) with the states of `d`.
 void GlExecutor::Impl::DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d) {
     if (edgeVertices.empty()) return;
-    ApplyState(frame, d, 0);
+    state.Apply(frame, d, 0);
     glBindVertexArray(edgeVao);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
@@ -216,8 +229,12 @@ struct Point3 {
     double x, y, z;
 };
 
-Point3 Minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Length(const Point3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+Point3 Minus(const Point3& a, const Point3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Length(const Point3& a) {
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 // Six times the signed volume of a b c d: its sign tells on which side of the
 // plane through a, b and c the point d lies. `clear` says whether d lies off
@@ -279,7 +296,7 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
     const EdgeList& e = EdgesOf(d);
     const uint8_t* vertexBytes = d.vertices->Data();
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
-    const ScreenPoint* screenAt = occluders.empty() ? nullptr : screen.data() - clip.first;
+    const ScreenPoint* screenAt = occlusion.PointsFrom(clip.first);
     Point3 eye{};
     const bool folds = hiding && EyeOf(frame.matrices[d.world], frame.matrices[d.view], &eye);
     auto at = [&](uint32_t v) {
@@ -324,9 +341,9 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
             ++hidden;
             continue;
         }
-        if (!occluders.empty()) {
+        if (occlusion.Any()) {
             const ScreenPoint s[2] = {screenAt[a], screenAt[b]};
-            if (Hidden(frame, s, 2, kLineMargin, wireIndex, wireIndex)) continue;
+            if (Hidden(s, 2, kLineMargin, wireIndex, wireIndex)) continue;
         }
         for (const uint32_t v : {a, b}) {
             float xyz[3];

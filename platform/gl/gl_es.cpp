@@ -1,12 +1,13 @@
 // The executor's parts that WebGL 2 needs in its own way: wireframes drawn as
-// lines (ES has no polygon outlines) and the picture copied to the canvas.
-// Built for the web only (cmake/Web.cmake); gl_es.h holds the smaller
-// stand-ins.
+// lines (ES has no polygon outlines) and the picture blitted into a drawable.
+// Built for the web only, in place of gl_desktop.cpp (platform/CMakeLists.txt);
+// gl_es.h holds the smaller stand-ins.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/gl/gl_executor_impl.h"
+#include "platform/gl/gl_present.h"
 
 namespace platform {
 
@@ -96,8 +97,23 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
     DrawEdgeVertices(frame, d);
 }
 
-GpuBuffer* GlExecutor::Impl::Upload(const IndexBuffer& buffer) {
-    GpuBuffer* gpu = Find(buffer);
+// WebGL 2 is OpenGL ES 3.0: no clip control, so the shader moves the depth,
+// and no query of a format's sample counts, so GL_MAX_SAMPLES says.
+bool GlExecutor::Impl::CheckContext(int, int, std::string*) {
+    remapDepth = true;
+    internalFormatQuery = false;
+    return true;
+}
+
+// OpenGL ES 3.0 has no screen-linear interpolation, and the canvas takes a
+// blit: no programs beyond the common ones.
+bool GlExecutor::Impl::BuildOwnPrograms(const std::string&, const std::string&, const char*,
+                                        const char*, std::string*) {
+    return true;
+}
+
+GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
+    GpuBuffer* gpu = uploads.Find(buffer);
     if (gpu->version != buffer.Version()) {
         const bool first = gpu->name == 0;
         if (first) glGenBuffers(1, &gpu->name);
@@ -110,15 +126,24 @@ GpuBuffer* GlExecutor::Impl::Upload(const IndexBuffer& buffer) {
     return gpu;
 }
 
-void GlExecutor::Impl::Present() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
+}  // namespace platform
+
+namespace platform::gl {
+
+// A blit, WebGL 2 having no present program: the picture over the letterbox
+// rectangle of the framebuffer bound for drawing now, the bars cleared black.
+// The canvas is the picture's own size (the page scales it): there the blit
+// is texel for pixel.
+void Presenter::DrawLetterboxed(int w, int h) {
+    const PixelRect r = LetterboxRect(w, h);
+    if (r.w < w || r.h < h) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (r.w <= 0 || r.h <= 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, r.x, r.y, r.x + r.w, r.y + r.h,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void GlExecutor::PresentToCanvas() {
-    if (impl_->haveFrame) impl_->Present();
-}
-
-}  // namespace platform
+}  // namespace platform::gl

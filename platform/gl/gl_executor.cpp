@@ -1,12 +1,14 @@
 // The frame's walk over its recorded commands: the target chosen, the state
 // cache reset, each draw handed to the batching, clears, the multisample
-// resolve, the present. The parts live beside it: gl_context (context,
-// programs, framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the
-// small wireframes' depth nudge), gl_outlines (outlines drawn by their
-// faces), gl_batching, gl_clipping, gl_edge_lists, gl_occlusion (what nearer
-// panels hide), gl_present, gl_threads (where the renderer's threads run).
+// resolve. The parts live beside it: gl_context (context, programs,
+// framebuffers), gl_state_cache, gl_uploads, gl_line_depth (the small
+// wireframes' depth nudge), gl_outline_plan (which faces carry which
+// outlines), gl_outlines (the faces drawn with them), gl_batching,
+// gl_clipping, gl_edge_lists, gl_occlusion (what nearer panels hide),
+// gl_present (the finished picture on its way out), gl_desktop and gl_es
+// (what each build does in its own way). Where the renderer's threads run is
+// the system's to say, through the hooks it gives.
 #include "platform/gl/gl_executor_impl.h"
-
 
 namespace platform {
 
@@ -24,9 +26,19 @@ void GlExecutor::Impl::Clear(uint32_t argb) {
 GlExecutor::GlExecutor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlExecutor::~GlExecutor() = default;
 
+void GlExecutor::SetThreadPlacement(bool on) {
+    Impl& s = *impl_;
+    s.placing = on;
+    if (!on && s.threadHooks.spread) s.threadHooks.spread();
+}
+
+void GlExecutor::SetThreadHooks(ThreadHooks hooks) {
+    impl_->threadHooks = std::move(hooks);
+}
+
 void GlExecutor::Execute(const FrameRecord& frame) {
     Impl& s = *impl_;
-    ++s.frameNumber;
+    s.uploads.StartFrame();
     s.hidden = 0;
     s.shared = 0;
     s.linearDrawn = 0;
@@ -43,10 +55,13 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     }
     const GLuint target = multisample && s.msaaSamples > 0 ? s.msaaFbo : s.fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    s.ResetStateCache();
-    s.PlanLineOffsets(frame);
-    s.PlanOutlines(frame);
-    s.GatherOccluders(frame);
+    s.state.Reset(s.program, s.vao);
+    s.stride = 0;
+    s.arrayBuffer = 0;
+    s.lineDepth.Plan(frame);
+    s.plan.Plan(frame);
+    s.occlusion.Gather(frame, s.plan.DrawsOrdered() && s.hiding,
+                       [&s](uint32_t j) { return s.plan.MayHide(j); });
     s.PlaceRendererThreads(true);
 
     for (const Command& c : frame.commands) {
@@ -66,8 +81,12 @@ void GlExecutor::Execute(const FrameRecord& frame) {
         glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (s.window != nullptr) s.Present();
-    if (s.frameNumber % kBufferSweepFrames == 0) s.SweepBuffers();
+    if (s.uploads.SweepIfDue()) {
+        // Deleting a bound buffer unbinds it.
+        s.arrayBuffer = 0;
+        s.elementBuffer = 0;
+        s.stride = 0;
+    }
     s.haveFrame = true;
 }
 

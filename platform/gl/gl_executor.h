@@ -1,18 +1,21 @@
 // Draws the recorded frames with OpenGL 3.3 core: each frame goes into an
 // 800 x 600 offscreen framebuffer with the fixed-function results the game was
 // written for (ambient colour only, source-alpha blending, culling of
-// counter-clockwise faces, 0..1 depth), and from there, letterboxed, into the
-// window when there is one. The picture can be read back for screenshots.
+// counter-clockwise faces, 0..1 depth). The executor knows no window: the
+// system that owns one shows the finished picture through the pieces below
+// (drawn letterboxed into a drawable's default framebuffer, or scaled on the
+// processor into pixel memory the system describes). The picture can be read
+// back for screenshots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/draw/graphics.h"
-
-struct SDL_Window;
 
 namespace platform {
 
@@ -40,13 +43,25 @@ bool IsSoftwareRenderer(const std::string& renderer);
 // nearest there, and the drawn way does not always pick the same one.
 enum class PresentWay { Gl, Processor };
 
+// The bytes of a 32-bit pixel in memory: R G B A, or B G R A (an X window's).
+enum class ChannelOrder { Rgba, Bgra };
+
+// Where the software renderer's own threads run while a frame is handed over
+// to it (`handingOver`) and once it all has been, and how they go back on
+// every processor the game may use. The system that knows the processors
+// gives these; without them the threads stay where they are.
+struct ThreadHooks {
+    std::function<void(bool handingOver)> place;
+    std::function<void()> spread;
+};
+
 class GlExecutor : public FrameExecutor {
   public:
-    // Needs a current OpenGL 3.3 core context, and that context stays current
-    // for the executor's life. With a window, every frame is shown in it and
-    // the window is swapped; without, the frame stays offscreen. Null with
-    // *error set when the context cannot do what the executor needs.
-    static std::unique_ptr<GlExecutor> Create(SDL_Window* window, std::string* error);
+    // Needs a current OpenGL 3.3 core context (WebGL 2 in the browser), and
+    // that context stays current for the executor's life. Every frame is
+    // drawn into the executor's 800 x 600 offscreen framebuffer only. Null
+    // with *error set when the context cannot do what the executor needs.
+    static std::unique_ptr<GlExecutor> Create(std::string* error);
     ~GlExecutor() override;
 
     void Execute(const FrameRecord& frame) override;
@@ -59,12 +74,21 @@ class GlExecutor : public FrameExecutor {
     // first frame or when the read fails.
     bool ReadPixels(std::vector<uint8_t>* rgba);
 
-#ifndef __EMSCRIPTEN__
-    // What presenting the last frame, the given way, puts in a window of
+    // Draws the last frame letterboxed into the default framebuffer of a
+    // drawable of width x height (the window's, the canvas's): black bars,
+    // the picture nearest-texel over the rest. The caller then swaps, or lets
+    // the browser show it. False before the first frame.
+    bool DrawToDefaultFramebuffer(int width, int height);
+    // The last frame scaled nearest-texel on the processor into width x height
+    // 32-bit pixels at `pixels`, rows top first and `pitch` bytes apart (at
+    // least width x 4), letterboxed with black bars, the bytes of a pixel in
+    // `order`. False before the first frame or when the picture cannot be
+    // read back.
+    bool ScaleToPixels(int width, int height, uint8_t* pixels, size_t pitch, ChannelOrder order);
+    // What presenting the last frame, the given way, puts in a drawable of
     // width x height (up to 16384 each way): RGBA, top row first. False
     // before the first frame or when it cannot be done.
     bool ReadPresented(int width, int height, PresentWay way, std::vector<uint8_t>* rgba);
-#endif
 
     // Whether triangles and lines that cannot show are left out before they
     // reach the rasterizer: those wholly behind a nearer wall panel, a line
@@ -81,6 +105,9 @@ class GlExecutor : public FrameExecutor {
     // them back on every processor the game may use). The picture is the
     // same either way.
     void SetThreadPlacement(bool on);
+    // How the threads are placed: given by the system (the hooks may be
+    // empty, as in the browser).
+    void SetThreadHooks(ThreadHooks hooks);
 
     // Whether a large mesh whose corners can be told apart by three colours
     // draws its triangles that lie within the picture from its own vertices,
@@ -104,13 +131,6 @@ class GlExecutor : public FrameExecutor {
 
     // GL_RENDERER of the context, for messages.
     const std::string& Renderer() const;
-
-#ifdef __EMSCRIPTEN__
-    // Copies the last frame to the page's canvas, which is the picture's own
-    // size (the page scales it); the browser shows it once the animation
-    // frame's callback returns.
-    void PresentToCanvas();
-#endif
 
     struct Impl;
 

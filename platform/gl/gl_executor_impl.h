@@ -1,77 +1,35 @@
-// What the OpenGL executor's parts share: the executor's state (GlExecutor::Impl),
-// the GPU copies of the game's buffers, and the limits the parts agree on. Only
-// the executor's own files include this; the game sees platform/gl/gl_executor.h.
+// The OpenGL executor's frame (GlExecutor::Impl): it composes the parts that
+// keep their own state behind their own headers (the state cache, the GPU
+// copies of the game's buffers, the edge lists, the outline plan, what nearer
+// faces hide, the presenter) and runs the frame through them with the
+// batching, the clipping and the outlined faces, whose work arrays it holds.
+// Here too the limits the parts agree on. Only the executor's own files
+// include this; the game sees platform/gl/gl_executor.h.
 #pragma once
-
-#ifdef __EMSCRIPTEN__
-#include "platform/gl/gl_es.h"  // WebGL 2
-#else
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-#include <sched.h>
-#endif
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_clipping.h"
+#include "platform/gl/gl_edge_lists.h"
 #include "platform/gl/gl_executor.h"
+#include "platform/gl/gl_line_depth.h"
+#include "platform/gl/gl_occlusion.h"
+#include "platform/gl/gl_outline_plan.h"
+#include "platform/gl/gl_present.h"
+#include "platform/gl/gl_state_cache.h"
+#include "platform/gl/gl_uploads.h"
 
 namespace platform::gl {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Indexed meshes at least this large are culled on the processor first, and
 // their wireframes are drawn as a list of their visible edges, each once,
 // instead of three lines for every triangle.
 constexpr uint32_t kEdgeListTriangles = 1024;
 // The smallest depth step that a 24-bit buffer keeps, as a polygon offset unit.
 constexpr float kDepthUnit = 1.0f / 16777216.0f;
-// Unused GPU copies are dropped after this many frames without a draw.
-constexpr uint64_t kBufferSweepFrames = 256;
-
-struct GpuBuffer {
-    GLuint name = 0;
-    uint64_t version = ~0ull;
-    uint64_t lastFrame = 0;
-    // Largest index of the index ranges drawn from this buffer, per version.
-    struct Range {
-        uint32_t start, count;
-        uint64_t version;
-        uint32_t maxIndex;
-    };
-    std::vector<Range> ranges;
-};
-
-// The edges of an indexed triangle list, each once, with the one or two
-// triangles they border.
-struct EdgeList {
-    uint64_t indexBufferId = 0, version = 0;
-    uint32_t startIndex = 0, triangles = 0, baseVertex = 0;
-    uint64_t lastFrame = 0;
-    std::vector<uint32_t> corners;  // 3 vertex numbers a triangle, base vertex included
-    std::vector<uint32_t> edges;    // a, b, first triangle, second triangle or kNone
-    uint32_t lastVertex = 0;
-    // The mesh's triangles with their corners apart, for drawing it with its
-    // outlines (kMeshCorner bytes a corner), built on first use for one
-    // version of the vertices.
-    GLuint faceBuffer = 0;
-    uint64_t faceVertexId = 0, faceVertexVersion = ~0ull;
-    // Where every triangle's three corners can be told apart by a colour of
-    // their vertex (0, 1 or 2, as on a triangular lattice), the mesh's own
-    // vertices with that colour (kSharedCorner bytes a vertex, from the base
-    // vertex on), built with the face buffer: a triangle well inside the
-    // picture then shares its corners with its neighbours.
-    GLuint sharedBuffer = 0;
-    bool coloured = false;
-};
-
-// Colours the mesh's vertices (`colours`, from the base vertex on) 0, 1 or 2 so
-// that the three corners of every triangle differ; false where that cannot be
-// done (as around an inner vertex with an odd count of triangles about it,
-// or where a triangle has a corner twice).
-bool ColourCorners(const EdgeList& e, std::vector<uint8_t>* colours);
 
 // The colour a draw's ambient state and material give (alpha as the
 // material's), and whether two draws are the same triangles in the same place.
@@ -119,19 +77,18 @@ using gl::ClipPoint;
 using gl::ClipSpace;
 using gl::EdgeList;
 using gl::GpuBuffer;
-using gl::kBufferSweepFrames;
 using gl::kEdgeListTriangles;
+using gl::kLineMargin;
 using gl::kMeshCorner;
-using gl::kSharedCorner;
 using gl::kNone;
 using gl::kOutlinedFaceTriangles;
+using gl::kSharedCorner;
 using gl::kStreamCorner;
 using gl::kTriangleMargin;
-using gl::kLineMargin;
 using gl::ProgramInfo;
+using gl::ScreenPoint;
 
 struct GlExecutor::Impl {
-    SDL_Window* window = nullptr;
     std::string renderer;
     bool remapDepth = false;
     bool internalFormatQuery = false;
@@ -139,47 +96,33 @@ struct GlExecutor::Impl {
 
     GLuint program = 0, vao = 0;
     ProgramInfo plain, face, exactFace, sharedFace, linearFace, present;
-    GLuint presentVao = 0;  // no attributes: the corners come from their numbers
-    // Presenting on the processor (a software renderer with a window): the
-    // picture read back, and which texel each column and row of the letterbox
-    // rectangle shows, for the rectangle they were made for.
-    bool presentOnProcessor = false, surfaceHinted = false;
-    std::vector<uint32_t> picture, scaledColumns, scaledRows;
-    PixelRect scaledFor{0, 0, -1, -1};
-    GLint worldLoc = -1, viewLoc = -1, projectionLoc = -1;
-    // The picture's target: its colour a texture, which the present draws
-    // into the window.
+    // The picture's target: its colour a texture, which the presenter draws
+    // into a drawable.
     GLuint fbo = 0, colourTexture = 0, depthRb = 0;
+    gl::Presenter presenter;
     GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
 
-    std::unordered_map<uint64_t, GpuBuffer> buffers;
-    uint64_t frameNumber = 0;
+    gl::GpuBuffers uploads;  // the GPU copies of the game's buffers (gl_uploads.cpp)
     bool haveFrame = false;
     bool multisampleState = false;  // the game's MultisampleAntialias render state
 
-    // What the pipeline holds now, so that unchanged state is not sent again.
-    uint32_t fill = kNone, cull = kNone;
-    int depth = -1, blend = -1;
-    float colour[4] = {-1, -1, -1, -1};
-    uint32_t world = kNone, view = kNone, projection = kNone;
+    // What the pipeline holds now, so that unchanged state is not sent again
+    // (gl_state_cache.cpp), and the buffers bound for the plain program's
+    // draws, which the batching, the clipping and the edge lists share.
+    gl::StateCache state;
     GLuint arrayBuffer = 0, elementBuffer = 0;
     uint32_t stride = 0;
-    uint64_t lastBufferId = 0;
-    GpuBuffer* lastBuffer = nullptr;
 
     // The draws waiting to go out as one call, and their arrays (kept, so a
     // frame allocates nothing once they have grown).
     const DrawCall* batchState = nullptr;
     int8_t batchOffset = 0;
-    // Per draw of the frame: how a wireframe draw's depth is nudged, -1
-    // towards the eye, +1 away, 0 not.
-    std::vector<int8_t> lineOffsets;
-    std::vector<uint32_t> solidDraws;
-    int8_t polygonOffset = 0;
+    // How each wireframe draw's depth is nudged (gl_line_depth.cpp).
+    gl::LineDepth lineDepth;
 
     // The edge lists, the per-frame work arrays and the stream they are drawn
     // from, with a vertex array of its own (position and depth nudge).
-    std::vector<EdgeList> edgeLists;
+    gl::EdgeLists edgeLists;
     ClipSpace clip;
     std::vector<float> slopes;  // per triangle: depth slope, or -1 when culled
     // The triangles of a large solid draw that may show, and their stream.
@@ -206,33 +149,9 @@ struct GlExecutor::Impl {
     std::vector<uint32_t> batchDraws;
     std::vector<float> worldVertices;
 
-    // Per frame: which draws are folded into others. twinOf[i] is the
-    // wireframe draw a large solid draw i draws with its faces (kNone for
-    // none); folded[i] is set once that has happened, and draw i is then
-    // skipped.
-    std::vector<uint32_t> twinOf;
-    std::vector<uint8_t> folded;
-    // Per small solid draw: where its triangles' outlines start in
-    // sideMasks and sideColours (kNone: none).
-    std::vector<uint32_t> outlineStart;
-    std::vector<uint8_t> sideMasks;
-    std::vector<uint32_t> sideColours;  // RGBA8, little-endian bytes
-    // Work arrays of the planning, kept to spare allocations.
-    struct Side {
-        uint64_t key;
-        uint32_t colour, draw;
-    };
-    std::vector<Side> lineSides;
-    std::vector<uint32_t> sideTable;  // key's slot -> its first place in lineSides
-    std::vector<uint64_t> matrixKeys, lineTransforms, faceTransforms;
-    struct Candidate {
-        uint64_t buffer, version, transform;
-        uint32_t index, start, count, stride, colour, epoch, unsafe, unsafeAfter;
-        uint8_t kind, pad[7];
-    };
-    std::vector<Candidate> candidates, previousCandidates;
-    uint32_t plannedDraws = kNone;
-    uint64_t planGeneration = 0;
+    // Which faces carry which outlines this frame, and which draws fold
+    // together (gl_outline_plan.cpp).
+    gl::OutlinePlan plan;
     // Outlined runs kept on the GPU, by what they were built from.
     struct OutlinedRun {
         uint64_t key = 0;
@@ -240,8 +159,6 @@ struct GlExecutor::Impl {
         std::vector<uint8_t> corners;
     };
     std::vector<OutlinedRun> outlinedRuns;
-    std::vector<uint32_t> epochOf, unsafeBefore;
-    bool drawsOrdered = false;  // the commands draw in order, each draw once: the above hold
     // The outlined stream and the large meshes' kept triangles for it.
     std::vector<uint8_t> keptTriangle;
     std::vector<uint32_t> faceIndices, exactIndices, linearIndices;
@@ -250,74 +167,47 @@ struct GlExecutor::Impl {
     GLuint faceVao = 0, litFaceVao = 0, sharedFaceVao = 0, faceIndexBuffer = 0;
     GLuint sharedIndexBuffer = 0;
 
-    // What nearer faces hide (gl_occlusion.cpp). A point on the picture, in
-    // pixels from its top left corner, and its depth, 0 near to 1 far;
-    // depth -1 for a point outside the depth range or behind the eye.
-    struct ScreenPoint {
-        float x, y, depth;
-    };
-    static ScreenPoint ScreenOf(const ClipPoint& c);
-    // A face that hides what lies within it and beyond it: a convex quad (or
-    // triangle, its first side twice) on the picture, inside where
-    // nx[k] x + ny[k] y >= c[k] for each side k, its bounds, its farthest
-    // depth, and its draw. The four sides are kept in one vector each, to be
-    // tested at once.
-    struct Occluder {
-        using Four = float __attribute__((vector_size(16)));
-        Four nx, ny, c;
-        float x0, y0, x1, y1, farthest;
-        uint32_t draw;
-    };
-    std::vector<Occluder> occluders;
-    // The occluders listed by the cells of a grid over the picture that their
-    // bounds touch: cell c's are cellOccluders[cellStart[c] .. cellStart[c + 1]).
-    static constexpr int kCellSize = 16;
-    static constexpr int kCellsAcross = (FRAME_WIDTH + kCellSize - 1) / kCellSize;
-    static constexpr int kCells = kCellsAcross * ((FRAME_HEIGHT + kCellSize - 1) / kCellSize);
-    std::vector<uint32_t> cellStart, cellFill, cellOccluders;
-    // The farthest depth of each cell's first (nearest) occluder, 2 for a cell
-    // without: a shape no farther than that is looked up no further.
-    std::vector<float> cellNearest;
-    std::vector<ScreenPoint> screen;  // per point of `clip`, while there are occluders
-    uint32_t lastHider = kNone;       // the occluder that last hid a shape
+    // What nearer faces hide (gl_occlusion.cpp).
+    gl::Occlusion occlusion;
     bool hiding = true;
     uint32_t hidden = 0;  // left out of this frame
     bool sharing = true;
     uint32_t shared = 0;  // triangles drawn from coloured vertices this frame
     bool linear = true;
     uint32_t linearDrawn = 0;  // triangles drawn through the linear variant this frame
-    static int CellOf(float x, float y);  // -1 off the picture
-    // The frame's occluders, once its draws are planned.
-    void GatherOccluders(const FrameRecord& frame);
-    void AddOccluder(const ScreenPoint* q, int n, uint32_t draw);
-    void ScreenPoints(const ClipSpace& cs);
     // Whether the points' shape (a triangle, a line), grown by `margin`
-    // pixels, lies within one occluder and beyond it, one that the draws
-    // first to last may be drawn with in either order.
-    bool Hidden(const FrameRecord& frame, const ScreenPoint* points, int count, float margin,
-                uint32_t first, uint32_t last);
+    // pixels, lies within a nearer face and beyond it, one that the draws
+    // first to last may be drawn with in either order; counted as hidden if so.
+    bool Hidden(const gl::ScreenPoint* points, int count, float margin, uint32_t first,
+                uint32_t last) {
+        if (!occlusion.Hides(points, count, margin, [&](uint32_t draw) {
+                return plan.Foldable(first, draw) && plan.Foldable(last, draw);
+            }))
+            return false;
+        ++hidden;
+        return true;
+    }
 
-    // The software renderer's threads and the processors the game may use
-    // (gl_threads.cpp), looked up at the first frame.
+    // Where the software renderer's threads run, as the system's hooks place
+    // them: while the frame is handed over (`handingOver`), or once it has been.
     bool placing = true;
-#ifndef __EMSCRIPTEN__
-    bool threadsLooked = false;
-    std::vector<pid_t> rendererThreads;
-    cpu_set_t allowedCpus;
-    void FindRendererThreads();
-#endif
-    // Where the renderer's threads may run while the frame is handed over
-    // (`handingOver`), or once it has been.
-    void PlaceRendererThreads(bool handingOver);
+    ThreadHooks threadHooks;
+    void PlaceRendererThreads(bool handingOver) {
+        if (placing && threadHooks.place) threadHooks.place(handingOver);
+    }
 
     ~Impl();
     bool Init(std::string* error);
     bool BuildProgram(std::string* error);
+    // What each build asks of its context, and the programs only it has
+    // (gl_desktop.cpp, gl_es.cpp).
+    bool CheckContext(int major, int minor, std::string* error);
+    bool BuildOwnPrograms(const std::string& header, const std::string& exact,
+                          const char* faceVertexShader, const char* faceFragmentShader,
+                          std::string* error);
     void WarmUp();
     bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                      ProgramInfo* out, std::string* error);
-    void PlanOutlines(const FrameRecord& frame);
-    bool Foldable(const FrameRecord& frame, uint32_t a, uint32_t b) const;
     void UseFaceProgram(const FrameRecord& frame, const DrawCall& d, const ProgramInfo& p);
     void SetFaceLayout(GLsizei stride, bool colourEach);
     void SetSharedLayout();
@@ -347,47 +237,28 @@ struct GlExecutor::Impl {
     void DrawSharedFaces(const FrameRecord& frame, const DrawCall& d, const EdgeList& e);
     // `count` indices of triangles from place `first` of the bound index
     // store (of `size`-byte indices), with `inHalves` in two draws.
-    void DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count,
-                             bool inHalves);
+    void DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count, bool inHalves);
     void BuildFaceBuffers(const DrawCall& d, EdgeList& e);
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
-    void ResetStateCache();
-    // The GPU copy of `buffer`, made now if there is none, marked as used this frame.
-    GpuBuffer* Find(const Buffer& buffer);
-    GpuBuffer* Upload(const Buffer& buffer);
-    bool IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start, uint32_t count,
-                        uint64_t limit);
-    void PlanLineOffsets(const FrameRecord& frame);
+    // The GPU copy of an index buffer, its contents uploaded where they
+    // changed: as any other on the desktop (gl_desktop.cpp); WebGL fixes a
+    // buffer's kind at its first binding, so there through the element
+    // binding point (gl_es.cpp).
+    GpuBuffer* UploadIndices(const IndexBuffer& buffer);
     void AddDraw(const FrameRecord& frame, uint32_t index);
-    void ApplyState(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void Flush(const FrameRecord& frame);
     void DrawStripsAsList(const FrameRecord& frame);
-    EdgeList& EdgesOf(const DrawCall& d);
+    EdgeList& EdgesOf(const DrawCall& d) { return edgeLists.Of(d, uploads.Frame()); }
     const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d);
     void Clear(uint32_t argb);
-    void SweepBuffers();
-    void Present();
-    bool PresentOnProcessor();
-    void DrawPresent(int w, int h);
-    // The picture, rows bottom first, RGBA, into `picture`.
-    bool ReadPicture();
-    void ScaleTablesFor(const PixelRect& r);
-    // The picture scaled nearest-texel into an area of width x height of
-    // 32-bit pixels, rows top first and `pitch` bytes apart, letterboxed with
-    // black bars; the bytes of a pixel R G B A, or B G R A with
-    // `redInThirdByte`.
-    void ScalePicture(int width, int height, uint8_t* out, size_t pitch, bool redInThirdByte);
 #ifdef __EMSCRIPTEN__
     // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp).
     void DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
-    // WebGL fixes a buffer's kind at its first binding: index buffers are
-    // uploaded through the element binding point (gl_es.cpp).
-    GpuBuffer* Upload(const IndexBuffer& buffer);
 #endif
 };
 

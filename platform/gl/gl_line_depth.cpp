@@ -1,10 +1,12 @@
 // How a wireframe draw's depth is nudged so that an outline over its own face
 // shows whole and one under a later face stays covered.
-#include "platform/gl/gl_executor_impl.h"
+#include "platform/gl/gl_line_depth.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
@@ -46,9 +48,11 @@ using gl::SameGeometry;
 // triangles as a solid draw earlier in the frame is pulled towards the eye by
 // a pixel's depth slope, and one with its solid draw still to come is pushed
 // away as much.
-void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
-    lineOffsets.assign(frame.draws.size(), 0);
-    solidDraws.clear();
+namespace gl {
+
+void LineDepth::Plan(const FrameRecord& frame) {
+    offsets_.assign(frame.draws.size(), 0);
+    solidDraws_.clear();
     bool anyWireframe = false;
     for (uint32_t i = 0; i < frame.draws.size(); ++i) {
         const DrawCall& d = frame.draws[i];
@@ -56,25 +60,25 @@ void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
         if (frame.StateOf(d).fillMode == FILL_WIREFRAME)
             anyWireframe = true;
         else
-            solidDraws.push_back(i);
+            solidDraws_.push_back(i);
     }
-    if (!anyWireframe || solidDraws.empty()) return;
+    if (!anyWireframe || solidDraws_.empty()) return;
     auto byBuffer = [&](uint32_t a, uint32_t b) {
         const VertexBuffer* va = frame.draws[a].vertices;
         const VertexBuffer* vb = frame.draws[b].vertices;
         return va != vb ? std::less<const VertexBuffer*>()(va, vb) : a < b;
     };
-    std::sort(solidDraws.begin(), solidDraws.end(), byBuffer);
+    std::sort(solidDraws_.begin(), solidDraws_.end(), byBuffer);
     for (uint32_t i = 0; i < frame.draws.size(); ++i) {
         const DrawCall& d = frame.draws[i];
         if (!IsTriangles(d) || frame.StateOf(d).fillMode != FILL_WIREFRAME || d.vertices == nullptr)
             continue;
         auto it =
-            std::lower_bound(solidDraws.begin(), solidDraws.end(), 0u, [&](uint32_t j, uint32_t) {
+            std::lower_bound(solidDraws_.begin(), solidDraws_.end(), 0u, [&](uint32_t j, uint32_t) {
                 return std::less<const VertexBuffer*>()(frame.draws[j].vertices, d.vertices);
             });
         int8_t sign = 0;
-        for (; it != solidDraws.end() && frame.draws[*it].vertices == d.vertices; ++it) {
+        for (; it != solidDraws_.end() && frame.draws[*it].vertices == d.vertices; ++it) {
             if (!SameGeometry(frame, d, frame.draws[*it])) continue;
             if (*it < i) {
                 sign = -1;
@@ -82,8 +86,10 @@ void GlExecutor::Impl::PlanLineOffsets(const FrameRecord& frame) {
             }
             sign = 1;  // drawn later; an earlier one still wins
         }
-        lineOffsets[i] = sign;
+        offsets_[i] = sign;
     }
 }
+
+}  // namespace gl
 
 }  // namespace platform

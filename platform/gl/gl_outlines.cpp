@@ -6,49 +6,16 @@
 // own depth, and the line is drawn as well, at its true depth, for the half of
 // it that lies beyond the face. Here: which faces carry which outlines this
 // frame, and the small faces drawn so.
-#include "platform/gl/gl_executor_impl.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/gl/gl_executor_impl.h"
 
 namespace platform {
 
 using gl::ColourOf;
-using gl::SameGeometry;
-
-namespace {
-
-uint64_t Mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 31);
-}
-
-uint64_t KeyOfBytes(const void* data, size_t n, uint64_t h) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t w;
-        std::memcpy(&w, p + i, 4);
-        h = Mix(h, w);
-    }
-    return h;
-}
-
-// A side in model space under one set of matrices, the same whichever way
-// round its ends are given.
-uint64_t SideKey(const uint8_t* a, const uint8_t* b, uint64_t transform) {
-    if (std::memcmp(a, b, 12) > 0) std::swap(a, b);
-    return KeyOfBytes(b, 12, KeyOfBytes(a, 12, transform));
-}
-
-uint32_t PackColour(const float c[4]) {
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i)
-        out |= static_cast<uint32_t>(c[i] * 255.0f + 0.5f) << (8 * i);
-    return out;
-}
-
-}  // namespace
+using gl::KeyOfBytes;
+using gl::Mix;
 
 bool gl::InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount) {
     if (d.vertices == nullptr || d.indexed || d.stride < 12 || d.primitiveCount == 0) return false;
@@ -63,251 +30,6 @@ bool gl::InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCou
 
 using gl::InRange;
 
-// Two draws of one frame may be folded together when nothing between them
-// depends on their order: the same clear, and every draw from the one to the
-// other depth-tested and opaque, so each pixel ends as the nearest of them.
-bool GlExecutor::Impl::Foldable(const FrameRecord&, uint32_t a, uint32_t b) const {
-    if (a > b) std::swap(a, b);
-    if (epochOf[a] == kNone || epochOf[a] != epochOf[b]) return false;
-    return unsafeBefore[b + 1] == unsafeBefore[a];
-}
-
-void GlExecutor::Impl::PlanOutlines(const FrameRecord& frame) {
-    const uint32_t n = static_cast<uint32_t>(frame.draws.size());
-    twinOf.assign(n, kNone);
-    folded.assign(n, 0);
-
-    // The clear each draw follows, and which draws are not opaque and
-    // depth-tested. Draws out of order in the commands fold nothing.
-    epochOf.assign(n, kNone);
-    uint32_t epoch = 0, last = 0;
-    bool ordered = true;
-    for (const Command& c : frame.commands) {
-        if (c.kind == CommandKind::Clear) ++epoch;
-        if (c.kind != CommandKind::Draw || c.value >= n) continue;
-        if (epochOf[c.value] != kNone || c.value < last) ordered = false;
-        epochOf[c.value] = epoch;
-        last = c.value;
-    }
-    drawsOrdered = ordered;
-    if (!ordered) {
-        outlineStart.assign(n, kNone);
-        sideMasks.clear();
-        sideColours.clear();
-        candidates.clear();
-        return;
-    }
-    unsafeBefore.assign(n + 1, 0);
-    for (uint32_t i = 0; i < n; ++i) {
-        const DrawCall& d = frame.draws[i];
-        float c[4];
-        ColourOf(frame, d, c);
-        const DrawState& state = frame.StateOf(d);
-        const bool opaque = state.zEnable && !(state.alphaBlend && c[3] < 1.0f);
-        unsafeBefore[i + 1] = unsafeBefore[i] + (opaque ? 0 : 1);
-    }
-
-    // A large solid mesh and its wireframe later in the frame: one pass.
-    for (uint32_t i = 0; i < n; ++i) {
-        const DrawCall& s = frame.draws[i];
-        if (!s.indexed || s.primitive != PrimitiveType::TriangleList ||
-            frame.StateOf(s).fillMode == FILL_WIREFRAME || s.primitiveCount < kEdgeListTriangles ||
-            s.vertices == nullptr)
-            continue;
-        for (uint32_t j = i + 1; j < n; ++j) {
-            const DrawCall& w = frame.draws[j];
-            if (w.vertices != s.vertices || frame.StateOf(w).fillMode != FILL_WIREFRAME) continue;
-            if (frame.StateOf(w).cullMode == frame.StateOf(s).cullMode &&
-                SameGeometry(frame, s, w) && Foldable(frame, i, j))
-                twinOf[i] = j;
-            break;
-        }
-    }
-
-    // Sides are matched in model space under the same world matrix (by its
-    // content) and the same view and projection (by the frame's record of
-    // them: the camera is set once a frame).
-    matrixKeys.resize(frame.matrices.size());
-    for (size_t m = 0; m < frame.matrices.size(); ++m) matrixKeys[m] = kNone;
-    auto transformOf = [&](const DrawCall& d) {
-        uint64_t& world = matrixKeys[d.world];
-        if (world == kNone) world = KeyOfBytes(&frame.matrices[d.world], sizeof(Matrix), 1);
-        return Mix(Mix(world, d.view), d.projection);
-    };
-
-    // What the outlines depend on: the line strips and small faces, their
-    // buffers, places, colours and matrices, and what lies between them.
-    // Between frames that differ only in the camera nothing of it changes,
-    // and the last frame's outlines hold.
-    // A face can only carry the sides of a line drawn under its own matrices,
-    // so faces under others (the things that move) are left out of it.
-    previousCandidates.swap(candidates);
-    candidates.clear();
-    lineTransforms.clear();
-    for (uint32_t i = 0; i < n; ++i) {
-        const DrawCall& d = frame.draws[i];
-        if (d.primitive == PrimitiveType::LineStrip && !d.indexed && d.vertices != nullptr &&
-            d.world < frame.matrices.size())
-            lineTransforms.push_back(transformOf(d));
-    }
-    std::sort(lineTransforms.begin(), lineTransforms.end());
-    lineTransforms.erase(std::unique(lineTransforms.begin(), lineTransforms.end()),
-                         lineTransforms.end());
-    auto underALine = [&](uint64_t transform) {
-        return std::binary_search(lineTransforms.begin(), lineTransforms.end(), transform);
-    };
-    // Only opaque draws make outlines, and a line only for a face under its
-    // own matrices: a translucent panel spinning with its outline, under
-    // matrices of its own, changes nothing of them.
-    auto smallFace = [&](const DrawCall& d) {
-        return d.primitive != PrimitiveType::LineStrip &&
-               frame.StateOf(d).fillMode != FILL_WIREFRAME &&
-               d.primitiveCount <= kOutlinedFaceTriangles;
-    };
-    auto opaque = [&](uint32_t i) { return unsafeBefore[i + 1] == unsafeBefore[i]; };
-    faceTransforms.clear();
-    for (uint32_t i = 0; i < n; ++i) {
-        const DrawCall& d = frame.draws[i];
-        if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() ||
-            !smallFace(d) || !opaque(i))
-            continue;
-        const uint64_t transform = transformOf(d);
-        if (underALine(transform)) faceTransforms.push_back(transform);
-    }
-    std::sort(faceTransforms.begin(), faceTransforms.end());
-    faceTransforms.erase(std::unique(faceTransforms.begin(), faceTransforms.end()),
-                         faceTransforms.end());
-    auto underAFace = [&](uint64_t transform) {
-        return std::binary_search(faceTransforms.begin(), faceTransforms.end(), transform);
-    };
-    for (uint32_t i = 0; i < n; ++i) {
-        const DrawCall& d = frame.draws[i];
-        const bool line = d.primitive == PrimitiveType::LineStrip;
-        if (d.indexed || d.vertices == nullptr || d.world >= frame.matrices.size() || !opaque(i) ||
-            !(line || smallFace(d)))
-            continue;
-        const uint64_t transform = transformOf(d);
-        if (line ? !underAFace(transform) : !underALine(transform)) continue;
-        float c[4];
-        ColourOf(frame, d, c);
-        Candidate k{};
-        k.buffer = d.vertices->Id();
-        k.version = d.vertices->Version();
-        k.transform = transformOf(d);
-        k.index = i;
-        k.start = d.startVertex;
-        k.count = d.primitiveCount;
-        k.stride = d.stride;
-        k.colour = PackColour(c);
-        k.epoch = epochOf[i];
-        k.unsafe = unsafeBefore[i];
-        k.unsafeAfter = unsafeBefore[i + 1];
-        k.kind = static_cast<uint8_t>(d.primitive);
-        candidates.push_back(k);
-    }
-    if (n == plannedDraws && candidates.size() == previousCandidates.size() &&
-        (candidates.empty() || std::memcmp(candidates.data(), previousCandidates.data(),
-                                           candidates.size() * sizeof(Candidate)) == 0))
-        return;
-    plannedDraws = n;
-    ++planGeneration;
-    outlineStart.assign(n, kNone);
-    sideMasks.clear();
-    sideColours.clear();
-    lineSides.clear();
-
-    // The sides of every opaque line strip, then every side of the small
-    // opaque faces looked up among them.
-    for (uint32_t i = 0; i < n; ++i) {
-        const DrawCall& d = frame.draws[i];
-        if (d.primitive != PrimitiveType::LineStrip || !InRange(frame, d, d.primitiveCount + 1) ||
-            unsafeBefore[i + 1] != unsafeBefore[i])
-            continue;
-        float c[4];
-        ColourOf(frame, d, c);
-        c[3] = 1.0f;
-        const uint32_t colour = PackColour(c);
-        const uint64_t transform = transformOf(d);
-        const uint8_t* bytes = d.vertices->Data();
-        for (uint32_t k = 0; k < d.primitiveCount; ++k) {
-            const uint8_t* a = bytes + static_cast<size_t>(d.startVertex + k) * d.stride;
-            lineSides.push_back({SideKey(a, a + d.stride, transform), colour, i});
-        }
-    }
-    if (lineSides.empty()) return;
-    std::sort(lineSides.begin(), lineSides.end(),
-              [](const Side& x, const Side& y) { return x.key < y.key; });
-    // Where each key's run of sides starts, in an open-addressed table (the
-    // keys are hashes already): a face's sides are looked up thousands of
-    // times a plan.
-    size_t slots = 16;
-    while (slots < lineSides.size() * 2) slots *= 2;
-    sideTable.assign(slots, kNone);
-    const size_t slotMask = slots - 1;
-    for (uint32_t p = 0; p < lineSides.size(); ++p) {
-        if (p > 0 && lineSides[p - 1].key == lineSides[p].key) continue;
-        size_t slot = lineSides[p].key & slotMask;
-        while (sideTable[slot] != kNone) slot = (slot + 1) & slotMask;
-        sideTable[slot] = p;
-    }
-    auto firstSide = [&](uint64_t key) -> uint32_t {
-        for (size_t slot = key & slotMask;; slot = (slot + 1) & slotMask) {
-            const uint32_t p = sideTable[slot];
-            if (p == kNone || lineSides[p].key == key) return p;
-        }
-    };
-    for (uint32_t j = 0; j < n; ++j) {
-        const DrawCall& d = frame.draws[j];
-        if (d.primitive == PrimitiveType::LineStrip ||
-            frame.StateOf(d).fillMode == FILL_WIREFRAME ||
-            d.primitiveCount > kOutlinedFaceTriangles || unsafeBefore[j + 1] != unsafeBefore[j])
-            continue;
-        const bool strip = d.primitive == PrimitiveType::TriangleStrip;
-        if (!InRange(frame, d, strip ? d.primitiveCount + 2 : d.primitiveCount * 3)) continue;
-        const uint64_t transform = transformOf(d);
-        if (!underALine(transform)) continue;
-        const uint8_t* bytes = d.vertices->Data();
-        const size_t start = sideMasks.size();
-        bool any = false;
-        for (uint32_t t = 0; t < d.primitiveCount; ++t) {
-            uint32_t v[3];
-            if (strip) {
-                // Every second triangle of a strip has its first two corners swapped.
-                v[0] = d.startVertex + t + (t % 2);
-                v[1] = d.startVertex + t + 1 - (t % 2);
-                v[2] = d.startVertex + t + 2;
-            } else {
-                for (int k = 0; k < 3; ++k) v[k] = d.startVertex + t * 3 + k;
-            }
-            uint8_t mask = 0;
-            uint32_t colour = 0;
-            for (int k = 0; k < 3; ++k) {
-                const uint64_t key =
-                    SideKey(bytes + static_cast<size_t>(v[(k + 1) % 3]) * d.stride,
-                            bytes + static_cast<size_t>(v[(k + 2) % 3]) * d.stride, transform);
-                const uint32_t first = firstSide(key);
-                if (first == kNone) continue;
-                for (auto it = lineSides.begin() + first; it != lineSides.end() && it->key == key;
-                     ++it) {
-                    if (!Foldable(frame, j, it->draw)) continue;
-                    mask |= static_cast<uint8_t>(1u << k);
-                    colour = it->colour;
-                    break;
-                }
-            }
-            any = any || mask != 0;
-            sideMasks.push_back(mask);
-            sideColours.push_back(colour);
-        }
-        if (any) {
-            outlineStart[j] = static_cast<uint32_t>(start);
-        } else {
-            sideMasks.resize(start);
-            sideColours.resize(start);
-        }
-    }
-}
-
 void GlExecutor::Impl::UseFaceProgram(const FrameRecord& frame, const DrawCall& d,
                                       const ProgramInfo& p) {
     glUseProgram(p.program);
@@ -315,9 +37,9 @@ void GlExecutor::Impl::UseFaceProgram(const FrameRecord& frame, const DrawCall& 
     glUniformMatrix4fv(p.view, 1, GL_FALSE, &frame.matrices[d.view].m[0][0]);
     glUniformMatrix4fv(p.projection, 1, GL_FALSE, &frame.matrices[d.projection].m[0][0]);
     if (p.toClip >= 0) {
-        const Matrix m = MatrixMultiply(
-            MatrixMultiply(frame.matrices[d.world], frame.matrices[d.view]),
-            frame.matrices[d.projection]);
+        const Matrix m =
+            MatrixMultiply(MatrixMultiply(frame.matrices[d.world], frame.matrices[d.view]),
+                           frame.matrices[d.projection]);
         glUniformMatrix4fv(p.toClip, 1, GL_FALSE, &m.m[0][0]);
     }
 }
@@ -341,11 +63,11 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
         key = Mix(Mix(Mix(Mix(key, d.vertices->Id()), d.vertices->Version()), d.startVertex),
                   (uint64_t{d.primitiveCount} << 32) | (uint64_t{d.stride} << 8) |
                       static_cast<uint64_t>(d.primitive));
-        if (outlineStart[j] == kNone) continue;
-        key = KeyOfBytes(&sideMasks[outlineStart[j]], d.primitiveCount & ~3u, key);
-        key = KeyOfBytes(&sideColours[outlineStart[j]], d.primitiveCount * 4, key);
+        if (plan.OutlineStart(j) == kNone) continue;
+        key = KeyOfBytes(plan.SideMasks() + plan.OutlineStart(j), d.primitiveCount & ~3u, key);
+        key = KeyOfBytes(plan.SideColours() + plan.OutlineStart(j), d.primitiveCount * 4, key);
         for (uint32_t t = d.primitiveCount & ~3u; t < d.primitiveCount; ++t)
-            key = Mix(key, sideMasks[outlineStart[j] + t]);
+            key = Mix(key, plan.SideMasks()[plan.OutlineStart(j) + t]);
     }
     OutlinedRun* run = nullptr;
     for (OutlinedRun& r : outlinedRuns)
@@ -372,9 +94,9 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
                 } else {
                     for (int k = 0; k < 3; ++k) c[k] = d.startVertex + t * 3 + k;
                 }
-                const bool has = outlineStart[j] != kNone;
-                const uint8_t mask = has ? sideMasks[outlineStart[j] + t] : 0;
-                const uint32_t colour = has ? sideColours[outlineStart[j] + t] : 0;
+                const bool has = plan.OutlineStart(j) != kNone;
+                const uint8_t mask = has ? plan.SideMasks()[plan.OutlineStart(j) + t] : 0;
+                const uint32_t colour = has ? plan.SideColours()[plan.OutlineStart(j) + t] : 0;
                 for (int k = 0; k < 3; ++k) {
                     const size_t o = out.size();
                     out.resize(o + kStreamCorner);
@@ -398,9 +120,9 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
 
     // Which triangles may show this frame (not wholly beyond one clip plane),
     // and which of them reach behind the eye.
-    const Matrix m = MatrixMultiply(
-        MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
-        frame.matrices[first.projection]);
+    const Matrix m =
+        MatrixMultiply(MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
+                       frame.matrices[first.projection]);
     const size_t corners = run->corners.size() / kStreamCorner;
     faceIndices.clear();
     exactIndices.clear();
@@ -416,11 +138,11 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
             behind = behind || gl::Behind(q);
             outside &= gl::OutsideOf(q);
             anyOutside |= gl::OutsideOf(q);
-            s[k] = ScreenOf(q);
+            s[k] = gl::ScreenOf(q);
         }
         if (outside != 0) continue;
-        if (!behind && !occluders.empty() &&
-            Hidden(frame, s, 3, gl::kTriangleMargin, batchDraws.front(), batchDraws.back()))
+        if (!behind && occlusion.Any() &&
+            Hidden(s, 3, gl::kTriangleMargin, batchDraws.front(), batchDraws.back()))
             continue;
         std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
@@ -437,8 +159,8 @@ std::vector<uint32_t>& GlExecutor::Impl::FaceListFor(bool behind, bool withinPic
     return withinPicture && linear && linearFace.program != 0 ? linearIndices : faceIndices;
 }
 
-void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d,
-                                     bool shortIndices, bool startEarly) {
+void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
+                                     bool startEarly) {
     if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
     // The linear ones after the others and the exact ones last, in one
@@ -494,8 +216,12 @@ void GlExecutor::Impl::DrawTriangleIndices(GLenum type, size_t size, size_t firs
                    reinterpret_cast<const void*>((first + half) * size));
 }
 
-void GlExecutor::SetLinearFaces(bool on) { impl_->linear = on; }
+void GlExecutor::SetLinearFaces(bool on) {
+    impl_->linear = on;
+}
 
-uint32_t GlExecutor::LinearInLastFrame() const { return impl_->linearDrawn; }
+uint32_t GlExecutor::LinearInLastFrame() const {
+    return impl_->linearDrawn;
+}
 
 }  // namespace platform

@@ -1,34 +1,33 @@
-// GPU copies of the game's vertex and index buffers: uploaded when their
-// version changes, index ranges checked against the vertices they reach, and
-// copies unused for a while dropped.
-#include "platform/gl/gl_executor_impl.h"
+#include "platform/gl/gl_uploads.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace platform::gl {
 
-GpuBuffer* GlExecutor::Impl::Find(const Buffer& buffer) {
+GpuBuffers::~GpuBuffers() {
+    for (auto& [id, gpu] : buffers_) glDeleteBuffers(1, &gpu.name);
+}
+
+GpuBuffer* GpuBuffers::Find(const Buffer& buffer) {
     GpuBuffer* gpu;
-    if (buffer.Id() == lastBufferId && lastBuffer != nullptr) {
-        gpu = lastBuffer;
+    if (buffer.Id() == lastId_ && last_ != nullptr) {
+        gpu = last_;
     } else {
-        gpu = &buffers[buffer.Id()];
-        lastBufferId = buffer.Id();
-        lastBuffer = gpu;
+        gpu = &buffers_[buffer.Id()];
+        lastId_ = buffer.Id();
+        last_ = gpu;
     }
-    gpu->lastFrame = frameNumber;
+    gpu->lastFrame = frame_;
     return gpu;
 }
 
-GpuBuffer* GlExecutor::Impl::Upload(const Buffer& buffer) {
+GpuBuffer* GpuBuffers::Upload(const Buffer& buffer) {
     GpuBuffer* gpu = Find(buffer);
     if (gpu->version != buffer.Version()) {
         const bool first = gpu->name == 0;
         if (first) glGenBuffers(1, &gpu->name);
-        // Through a binding point no draw uses, so that the vertex array's
-        // bindings stay as they are. A whole new store each time: the GPU may
-        // still be reading the old one.
+        // A whole new store each time: the GPU may still be reading the old one.
         glBindBuffer(GL_COPY_WRITE_BUFFER, gpu->name);
         glBufferData(GL_COPY_WRITE_BUFFER, buffer.Length(), buffer.Data(),
                      first ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
@@ -37,8 +36,8 @@ GpuBuffer* GlExecutor::Impl::Upload(const Buffer& buffer) {
     return gpu;
 }
 
-bool GlExecutor::Impl::IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start,
-                                      uint32_t count, uint64_t limit) {
+bool GpuBuffers::IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices, uint32_t start,
+                                uint32_t count, uint64_t limit) {
     for (const GpuBuffer::Range& r : gpu.ranges)
         if (r.start == start && r.count == count && r.version == indices.Version())
             return r.maxIndex < limit;
@@ -54,21 +53,19 @@ bool GlExecutor::Impl::IndexRangeFits(GpuBuffer& gpu, const IndexBuffer& indices
     return maxIndex < limit;
 }
 
-void GlExecutor::Impl::SweepBuffers() {
-    for (auto it = buffers.begin(); it != buffers.end();) {
-        if (frameNumber - it->second.lastFrame > kBufferSweepFrames) {
+bool GpuBuffers::SweepIfDue() {
+    if (frame_ % kSweepFrames != 0) return false;
+    for (auto it = buffers_.begin(); it != buffers_.end();) {
+        if (frame_ - it->second.lastFrame > kSweepFrames) {
             glDeleteBuffers(1, &it->second.name);
-            it = buffers.erase(it);
+            it = buffers_.erase(it);
         } else {
             ++it;
         }
     }
-    lastBufferId = 0;
-    lastBuffer = nullptr;
-    // Deleting a bound buffer unbinds it.
-    arrayBuffer = 0;
-    elementBuffer = 0;
-    stride = 0;
+    lastId_ = 0;
+    last_ = nullptr;
+    return true;
 }
 
-}  // namespace platform
+}  // namespace platform::gl

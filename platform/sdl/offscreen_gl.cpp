@@ -35,8 +35,11 @@ std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error) {
     if (SDL_GL_MakeCurrent(gl->window_, gl->context_) != 0)
         return fail(std::string("context not current: ") + SDL_GetError());
     std::string message;
-    gl->executor_ = GlExecutor::Create(nullptr, &message);
+    gl->executor_ = GlExecutor::Create(&message);
     if (gl->executor_ == nullptr) return fail(message);
+    RendererThreadPlacement* threads = &gl->threads_;
+    gl->executor_->SetThreadHooks({[threads](bool handingOver) { threads->Place(handingOver); },
+                                   [threads] { threads->Spread(); }});
     return gl;
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "platform/gl/gl_executor.h"
+#include "platform/system/thread_placement.h"
+
+struct SDL_Window;
 
 namespace platform {
 
@@ -24,6 +27,7 @@ class OffscreenGl {
     OffscreenGl() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    RendererThreadPlacement threads_;
     std::unique_ptr<GlExecutor> executor_;
     bool videoStarted_ = false;
 };

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/sdl/sdl_present.h"
+#include "platform/system/thread_placement.h"
 #include "platform/audio/sound.h"
 #include "platform/gl/gl_executor.h"
 #include "platform/sdl/monotonic_clock.h"
@@ -35,6 +37,10 @@ class SdlWindow : public MainWindow {
 
     // The window's drawing, once it is created.
     GlExecutor* executor() const { return executor_.get(); }
+    // Shows the frame the executor has just drawn.
+    void Present() override {
+        if (presenter_ != nullptr) presenter_->Present();
+    }
 
   private:
     bool Fail(const std::string& what) {
@@ -66,7 +72,9 @@ class SdlWindow : public MainWindow {
     std::string error_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    RendererThreadPlacement threads_;
     std::unique_ptr<GlExecutor> executor_;
+    std::unique_ptr<SdlPresenter> presenter_;
     bool videoStarted_ = false;
     bool captured_ = false;
     bool destroyed_ = false;
@@ -172,8 +180,11 @@ bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
     // as well would stretch frames to the next multiple of it.
     SDL_GL_SetSwapInterval(0);
     std::string message;
-    executor_ = GlExecutor::Create(window_, &message);
+    executor_ = GlExecutor::Create(&message);
     if (executor_ == nullptr) return Fail("no OpenGL 3.3: " + message);
+    executor_->SetThreadHooks(
+        {[this](bool handingOver) { threads_.Place(handingOver); }, [this] { threads_.Spread(); }});
+    presenter_ = std::make_unique<SdlPresenter>(window_, executor_.get());
 
     SDL_ShowCursor(SDL_DISABLE);
     input_.Attach(window_, width, height);
@@ -258,6 +269,7 @@ bool SdlWindow::PeekEvent(Event* event) {
 void SdlWindow::Close() {
     // Before SDL unloads the GL library with the last window.
     if (videoStarted_) KeepLoadedLibraries();
+    presenter_.reset();
     executor_.reset();  // while its context is still current
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     context_ = nullptr;

@@ -43,6 +43,9 @@ class MainWindow {
 
     // One event, if any is waiting.
     virtual bool PeekEvent(Event* event) = 0;
+    // Shows the frame the executor has just drawn (swaps the window, copies
+    // it to the canvas); nothing where there is nothing to show it in.
+    virtual void Present() {}
 };
 
 // The frame loop's clock.

@@ -15,6 +15,7 @@
 #include <deque>
 #include <optional>
 
+#include "platform/web/web_present.h"
 #include "platform/audio/sound.h"
 #include "platform/gl/gl_executor.h"
 
@@ -33,19 +34,6 @@ constexpr KeyBinding kKeys[] = {
     {Key::Escape, "Escape"},    {Key::Left, "ArrowLeft"}, {Key::Up, "ArrowUp"},
     {Key::Right, "ArrowRight"}, {Key::Down, "ArrowDown"}, {Key::A, "KeyA"},
     {Key::D, "KeyD"},           {Key::S, "KeyS"},         {Key::W, "KeyW"},
-};
-
-// Draws every frame and copies it to the canvas.
-class CanvasExecutor : public FrameExecutor {
-  public:
-    explicit CanvasExecutor(GlExecutor* inner) : inner_(inner) {}
-    void Execute(const FrameRecord& frame) override {
-        inner_->Execute(frame);
-        inner_->PresentToCanvas();
-    }
-
-  private:
-    GlExecutor* inner_;
 };
 
 class BrowserSystem final : public WebSystem {
@@ -73,14 +61,17 @@ class BrowserSystem final : public WebSystem {
     }
     void DebugOutput(const char* text) override { std::fputs(text, stderr); }
     std::unique_ptr<GraphicsSystem> CreateGraphics() override {
-        if (!canvas_) return nullptr;
+        if (!executor_) return nullptr;
         // No multisampling, as the harness reports none: the same recorded
         // frames, and on a software WebGL the same cost per pixel.
-        return std::make_unique<GraphicsSystem>(MultisampleSupport{}, canvas_.get());
+        return std::make_unique<GraphicsSystem>(MultisampleSupport{}, executor_.get());
     }
     // The mixer, pulled frame by frame by the page's loop as the harness pulls
     // it, so the sounds that have ended are the same on every run.
     std::unique_ptr<SoundDevice> CreateSound() override { return CreateHeadlessSoundDevice(44100); }
+    void Present() override {
+        if (canvas_) canvas_->Present();
+    }
 
     void SetScriptedInput(const FrameInput& input) override { scripted_ = input; }
     void ClearScriptedInput() override { scripted_.reset(); }
@@ -109,7 +100,7 @@ class BrowserSystem final : public WebSystem {
     std::string error_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<GlExecutor> executor_;
-    std::unique_ptr<CanvasExecutor> canvas_;
+    std::unique_ptr<CanvasPresenter> canvas_;
     std::deque<Event> events_;
     std::optional<FrameInput> scripted_;
     uint16_t held_ = 0;
@@ -195,12 +186,12 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     }
     emscripten_webgl_make_context_current(context_);
     std::string message;
-    executor_ = GlExecutor::Create(nullptr, &message);
+    executor_ = GlExecutor::Create(&message);
     if (!executor_) {
         error_ = "velmarond: WebGL 2 cannot draw the game: " + message;
         return false;
     }
-    canvas_ = std::make_unique<CanvasExecutor>(executor_.get());
+    canvas_ = std::make_unique<CanvasPresenter>(executor_.get(), width, height);
 
     // Each callback is handed this system.
     callbacksSet_ = true;

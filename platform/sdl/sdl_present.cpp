@@ -1,0 +1,57 @@
+#include "platform/sdl/sdl_present.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+
+namespace platform {
+
+SdlPresenter::SdlPresenter(SDL_Window* window, GlExecutor* executor)
+    : window_(window),
+      executor_(executor),
+      way_(IsSoftwareRenderer(executor->Renderer()) ? PresentWay::Processor : PresentWay::Gl) {
+    // SDL would otherwise make the window's pixels a texture drawn by an
+    // OpenGL renderer of its own: the very cost presenting on the processor
+    // spares.
+    if (way_ == PresentWay::Processor) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// On a software renderer a drawn present costs as much as a good part of the
+// frame: the renderer shades every window pixel. There the picture is read
+// back instead and scaled into the window's own pixels, which X takes from
+// shared memory.
+bool SdlPresenter::PresentOnProcessor() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format == nullptr || SDL_BYTEORDER != SDL_LIL_ENDIAN)
+        return false;
+    const Uint32 format = surface->format->format;
+    ChannelOrder order;  // the bytes of a pixel in memory: B G R x, or R G B x
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)
+        order = ChannelOrder::Bgra;
+    else if (format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888)
+        order = ChannelOrder::Rgba;
+    else
+        return false;
+    if (surface->w <= 0 || surface->h <= 0) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const bool scaled =
+        executor_->ScaleToPixels(surface->w, surface->h, static_cast<uint8_t*>(surface->pixels),
+                                 static_cast<size_t>(surface->pitch), order);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return scaled && SDL_UpdateWindowSurface(window_) == 0;
+}
+
+void SdlPresenter::Present() {
+    // A window that cannot take the picture on the processor is drawn into by
+    // OpenGL from then on.
+    if (way_ == PresentWay::Processor) {
+        if (PresentOnProcessor()) return;
+        way_ = PresentWay::Gl;
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    executor_->DrawToDefaultFramebuffer(w, h);
+    SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace platform
