@@ -11,8 +11,7 @@
 
 std::array<Vec3, 3> SkyTriangle() {
     const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;  // 330, 90, 210 degrees
-    return {Vec3{Cos(a0), 0.0f, Sin(a0)}, Vec3{0.0f, 0.0f, Sin(a1)},
-            Vec3{Cos(a2), 0.0f, Sin(a2)}};
+    return {Vec3{Cos(a0), 0.0f, Sin(a0)}, Vec3{0.0f, 0.0f, Sin(a1)}, Vec3{Cos(a2), 0.0f, Sin(a2)}};
 }
 
 namespace {

@@ -10,8 +10,8 @@
 // before frame dimmed and the changed pixels in full: red where the after
 // frame is brighter, green where it is darker.
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,12 +49,13 @@ int main(int argc, char** argv) {
         else if (a == "--known" && i + 1 < argc) {
             unsigned x = 0, y = 0;
             if (std::sscanf(argv[++i], "%x:%x", &x, &y) == 2) known.push_back({x, y});
-        }
-        else
+        } else
             dirs.push_back(a);
     }
     if (dirs.size() != 2) {
-        std::fprintf(stderr, "usage: frame-diff [--map OUT_DIR] [--only RRGGBB:RRGGBB] BEFORE_DIR AFTER_DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: frame-diff [--map OUT_DIR] [--only RRGGBB:RRGGBB] BEFORE_DIR AFTER_DIR\n");
         return 2;
     }
     for (const std::string& dir : dirs) {
@@ -69,14 +70,16 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(dirs[0], ec))
         if (entry.path().extension() == ".png") names.push_back(entry.path().filename());
     if (ec) {
-        std::fprintf(stderr, "frame-diff: cannot read %s: %s\n", dirs[0].c_str(), ec.message().c_str());
+        std::fprintf(stderr, "frame-diff: cannot read %s: %s\n", dirs[0].c_str(),
+                     ec.message().c_str());
         return 2;
     }
     std::sort(names.begin(), names.end());
     if (!mapDir.empty()) {
         fs::create_directories(mapDir, ec);
         if (ec) {
-            std::fprintf(stderr, "frame-diff: cannot make %s: %s\n", mapDir.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "frame-diff: cannot make %s: %s\n", mapDir.c_str(),
+                         ec.message().c_str());
             return 2;
         }
     }

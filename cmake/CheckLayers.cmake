@@ -16,7 +16,7 @@ set(ROOMS
   "platform/audio     core"
   "platform/files     core"
   "platform/system    core platform/draw platform/audio"
-  "platform/gl        core platform/draw platform/system"
+  "platform/gl        core platform/draw"
   "platform/sdl       core platform/draw platform/audio platform/system platform/gl"
   "platform/web       core platform/draw platform/audio platform/system platform/gl"
   # The game's own folders stand in layers, each including only those below
@@ -41,8 +41,8 @@ set(ROOMS
 
 # Outside headers, by the rooms that may include them.
 set(FOREIGN
-  "^(SDL|X11/)                     platform/sdl platform/gl tests"
-  "^(GL/|GLES|EGL/|KHR/)           platform/gl platform/web tests"
+  "^(SDL|X11/)                     platform/sdl tests"
+  "^(GL/|GLES|EGL/|KHR/)           platform/gl platform/web"
   "^png\\.h$                       platform/files"
   "^emscripten                     platform/web")
 

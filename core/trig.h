@@ -9,14 +9,28 @@
 
 #include <cmath>
 
-inline float Sin(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
-inline float Cos(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
-inline float Tan(float x) { return static_cast<float>(std::tan(static_cast<double>(x))); }
+inline float Sin(float x) {
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+inline float Cos(float x) {
+    return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+inline float Tan(float x) {
+    return static_cast<float>(std::tan(static_cast<double>(x)));
+}
 inline float Atan2(float y, float x) {
     return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
 
-inline double Sin(double x) { return std::sin(x); }
-inline double Cos(double x) { return std::cos(x); }
-inline double Tan(double x) { return std::tan(x); }
-inline double Atan2(double y, double x) { return std::atan2(y, x); }
+inline double Sin(double x) {
+    return std::sin(x);
+}
+inline double Cos(double x) {
+    return std::cos(x);
+}
+inline double Tan(double x) {
+    return std::tan(x);
+}
+inline double Atan2(double y, double x) {
+    return std::atan2(y, x);
+}

@@ -99,8 +99,7 @@ void Guide::Animate(float playerX, float playerZ, int mode, RandomGenerator& ran
 
     // Turn towards the player, except within a small dead zone straight ahead.
     if (mode > 0) {
-        const double a =
-            Atan2(static_cast<double>(playerZ - z), static_cast<double>(playerX - x));
+        const double a = Atan2(static_cast<double>(playerZ - z), static_cast<double>(playerX - x));
         double d = a - heading;
         if (Sin(d) > 0.05 || (Sin(d) > 0 && Cos(d) < 0))
             heading = static_cast<float>(heading + 0.02);

@@ -9,7 +9,8 @@
 
 using platform::RenderState;
 
-Pterodactyl::Pterodactyl(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
+Pterodactyl::Pterodactyl(platform::Device* onDevice, float atX, float atY, float atZ,
+                         float atHeading)
     : GameObject(onDevice, atX, atY, atZ, atHeading) {
     nextKey = 0;
     currentKey = 0;

@@ -36,8 +36,7 @@ void Pyramid::Draw() {
     }
     device->SetMaterial(halfMaterial.get());
     ApplyWorld(x, static_cast<float>(y - 0.01), z, 0, 8);
-    const uint32_t g =
-        static_cast<uint32_t>(static_cast<int32_t>(Sin(ticks / 10.0) * 127 + 127));
+    const uint32_t g = static_cast<uint32_t>(static_cast<int32_t>(Sin(ticks / 10.0) * 127 + 127));
     device->SetRenderState(RenderState::Ambient, 0xFFFF0000u + g * 256);
     device->SetRenderState(RenderState::FillMode, platform::FILL_SOLID);
     device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 4);

@@ -4,7 +4,7 @@
 #include "render/game_object.h"
 
 class Pyramid : public GameObject {
-public:
+  public:
     Pyramid(platform::Device* device, float x, float y, float z, float heading);
     void Update();
     void Draw();

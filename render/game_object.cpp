@@ -17,8 +17,7 @@ std::unique_ptr<platform::Material> WhiteMaterial(float alpha) {
 }
 }  // namespace
 
-GameObject::GameObject(platform::Device* onDevice, float atX, float atY, float atZ,
-                       float atHeading)
+GameObject::GameObject(platform::Device* onDevice, float atX, float atY, float atZ, float atHeading)
     : ticks(0),
       x(atX),
       y(atY),
@@ -73,8 +72,8 @@ const uint16_t tetrahedronIndices[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
 
 std::array<Vec3, 4> TetrahedronVertices() {
     const float a0 = 5.7595868f, a1 = 1.5707964f, a2 = 3.6651917f;
-    return {Vec3{Cos(a0), 0.0f, Sin(a0)}, Vec3{0.0f, 0.0f, Sin(a1)},
-            Vec3{Cos(a2), 0.0f, Sin(a2)}, Vec3{0.0f, 2.0f, 0.0f}};
+    return {Vec3{Cos(a0), 0.0f, Sin(a0)}, Vec3{0.0f, 0.0f, Sin(a1)}, Vec3{Cos(a2), 0.0f, Sin(a2)},
+            Vec3{0.0f, 2.0f, 0.0f}};
 }
 
 void CreateTetrahedronBuffers(platform::Device* device,

@@ -14,8 +14,7 @@ constexpr int32_t kLastMessageCounter = 60;
 }  // namespace
 
 VectorFont::VectorFont(platform::Device* onDevice)
-    : device(onDevice),
-      vertexBuffer(onDevice->CreateVertexBuffer(kGlyphBytes, platform::FVF_XYZ)) {
+    : device(onDevice), vertexBuffer(onDevice->CreateVertexBuffer(kGlyphBytes, platform::FVF_XYZ)) {
     void* data = nullptr;
     // The buffer is made for the table, so the lock cannot fall short; the
     // check only keeps a failed lock from writing through nothing.

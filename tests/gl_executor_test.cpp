@@ -91,7 +91,8 @@ class GlExecutorTest : public ::testing::Test {
     }
 
     VertexBuffer* Vertices(std::initializer_list<Vec3> points) {
-        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ));
+        buffers_.push_back(
+            device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ));
         VertexBuffer* vb = buffers_.back().get();
         void* data = nullptr;
         EXPECT_TRUE(vb->Lock(0, 0, &data));
@@ -101,7 +102,8 @@ class GlExecutorTest : public ::testing::Test {
     }
 
     IndexBuffer* Indices(std::initializer_list<uint16_t> values) {
-        indexBuffers_.push_back(device_->CreateIndexBuffer(static_cast<uint32_t>(values.size() * 2)));
+        indexBuffers_.push_back(
+            device_->CreateIndexBuffer(static_cast<uint32_t>(values.size() * 2)));
         IndexBuffer* ib = indexBuffers_.back().get();
         void* data = nullptr;
         EXPECT_TRUE(ib->Lock(0, 0, &data));
@@ -136,13 +138,15 @@ class GlExecutorTest : public ::testing::Test {
     // A position-only mesh in buffers the fixture keeps for the test.
     void UploadMesh(const std::vector<Vec3>& points, const std::vector<uint16_t>& indices,
                     VertexBuffer** vb, IndexBuffer** ib) {
-        buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ));
+        buffers_.push_back(
+            device_->CreateVertexBuffer(static_cast<uint32_t>(points.size() * 12), FVF_XYZ));
         *vb = buffers_.back().get();
         void* data = nullptr;
         ASSERT_TRUE((*vb)->Lock(0, 0, &data));
         std::memcpy(data, points.data(), points.size() * 12);
         (*vb)->Unlock();
-        indexBuffers_.push_back(device_->CreateIndexBuffer(static_cast<uint32_t>(indices.size() * 2)));
+        indexBuffers_.push_back(
+            device_->CreateIndexBuffer(static_cast<uint32_t>(indices.size() * 2)));
         *ib = indexBuffers_.back().get();
         ASSERT_TRUE((*ib)->Lock(0, 0, &data));
         std::memcpy(data, indices.data(), indices.size() * 2);
@@ -661,8 +665,8 @@ class OutlineTest : public GlExecutorTest {
 
     void SetCamera(const Vec3& eye, const Vec3& at) {
         view_ = MatrixLookAtLH(eye, at, {0, 1, 0});
-        projection_ = MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 0.5f,
-                                             500.0f);
+        projection_ =
+            MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 0.5f, 500.0f);
         device_->SetTransform(TransformState::View, view_);
         device_->SetTransform(TransformState::Projection, projection_);
     }
@@ -719,8 +723,8 @@ class OutlineTest : public GlExecutorTest {
         const auto at = [](int r, int c) { return static_cast<uint16_t>(r * (kSquares + 1) + c); };
         for (int row = 0; row < kSquares; ++row)
             for (int c = 0, r = farFirst ? kSquares - 1 - row : row; c < kSquares; ++c)
-                for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1),
-                                   at(r + 1, c), at(r + 1, c + 1)})
+                for (uint16_t i : {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c),
+                                   at(r + 1, c + 1)})
                     indices.push_back(i);
         UploadMesh(points, indices, vb, ib);
         return kSquares * kSquares * 2;
@@ -779,7 +783,8 @@ TEST_F(OutlineTest, WallTopOutlineIsUnbrokenAtAnyDistanceAndAngle) {
         const int limit = across ? FRAME_WIDTH : FRAME_HEIGHT;
         for (int major = std::max(static_cast<int>(from) + 2, 0);
              major <= std::min(static_cast<int>(to) - 2, limit - 1); ++major) {
-            const float t = (major + 0.5f - (across ? ax : ay)) / ((across ? bx : by) - (across ? ax : ay));
+            const float t =
+                (major + 0.5f - (across ? ax : ay)) / ((across ? bx : by) - (across ? ax : ay));
             const float minor = (across ? ay : ax) + t * ((across ? by : bx) - (across ? ay : ax));
             bool lit = false;
             for (int k = -1; k <= 1; ++k) {
@@ -882,14 +887,23 @@ TEST_F(OutlineTest, WhatANearerPanelHidesIsLeftOutAndThePictureStaysTheSame) {
         {"eye above, at an angle", {-3, 2.5f, 2}, {0, 0.5f, 14}, Between::Nothing, true},
         // Translucent, drawn after the ground and before the panel, in front
         // of it: what it is blended over is the ground behind the panel.
-        {"a translucent triangle drawn between", {0.5f, 0.6f, 5}, {0, 0.5f, 14}, Between::Glass,
+        {"a translucent triangle drawn between",
+         {0.5f, 0.6f, 5},
+         {0, 0.5f, 14},
+         Between::Glass,
          false},
         // A face that does not test depth hides nothing.
-        {"the panel without depth", {0.5f, 0.6f, 5}, {0, 0.5f, 14}, Between::PanelWithoutDepth,
+        {"the panel without depth",
+         {0.5f, 0.6f, 5},
+         {0, 0.5f, 14},
+         Between::PanelWithoutDepth,
          false},
         // A panel reaching behind the eye hides with its part in front.
-        {"the eye at the panel, looking along it", {0, 1, 9.8f}, {-4, 0.5f, 10.6f},
-         Between::Nothing, true},
+        {"the eye at the panel, looking along it",
+         {0, 1, 9.8f},
+         {-4, 0.5f, 10.6f},
+         Between::Nothing,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -962,7 +976,7 @@ TEST_F(OutlineTest, GroundInFrontOfThePanelThatHidTheGroundBehindIsDrawn) {
     }
     gl_->Executor().SetHiding(true);
     float x0, y0, x1, y1;
-    Screen({-4, 2, 10}, &x0, &y0);  // the panel's top
+    Screen({-4, 2, 10}, &x0, &y0);   // the panel's top
     Screen({0, 1.2f, 9}, &x1, &y1);  // the ridge's far edge, below it
     ASSERT_GT(y1, y0 + 20) << "the ridge rises over the panel's foot, not its top";
     ASSERT_GT(Count(pictures[0], kWall), 2000) << "the panel is in view";
@@ -976,9 +990,15 @@ TEST_F(OutlineTest, AnUprightTwoPanelsShareIsDrawnOnce) {
     // left out; translucent, the second stroke shows, and it stays.
     // One buffer for both, as the walls have: the left panel's corners, then
     // the right one's.
-    const VertexBuffer* wall = Vertices({{-4, -1, 10}, {-4, 2, 10}, {0, -0.5f, 10},
-                                         {0, 2.5f, 10}, {-4, 2, 10}, {0, -0.5f, 10},
-                                         {0, 2.5f, 10}, {4, -1, 10}, {4, 2, 10},
+    const VertexBuffer* wall = Vertices({{-4, -1, 10},
+                                         {-4, 2, 10},
+                                         {0, -0.5f, 10},
+                                         {0, 2.5f, 10},
+                                         {-4, 2, 10},
+                                         {0, -0.5f, 10},
+                                         {0, 2.5f, 10},
+                                         {4, -1, 10},
+                                         {4, 2, 10},
                                          {0, 2.5f, 10}});
     auto draw = [&](bool outline) {
         device_->SetRenderState(RenderState::CullMode, CULL_NONE);
@@ -1031,7 +1051,8 @@ TEST_F(GlExecutorTest, RunsOfSmallDrawsKeepTheirOrderAndColours) {
              {Px(x, y), Px(x, y + 20), Px(x + 20, y), Px(x + 20, y + 20), Px(x, y + 20)})
             corners.push_back(v);
     }
-    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12), FVF_XYZ));
+    buffers_.push_back(
+        device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12), FVF_XYZ));
     VertexBuffer* vb = buffers_.back().get();
     void* data = nullptr;
     ASSERT_TRUE(vb->Lock(0, 0, &data));
@@ -1066,7 +1087,8 @@ TEST_F(GlExecutorTest, RunsOfStripsDrawExactlyAsOneByOne) {
              {Px(x, y + 150), Px(x + 3, y), Px(x + 40, y + 170), Px(x + 47, y + 9), Px(x + 3, y)})
             corners.push_back(v);
     }
-    buffers_.push_back(device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12), FVF_XYZ));
+    buffers_.push_back(
+        device_->CreateVertexBuffer(static_cast<uint32_t>(corners.size() * 12), FVF_XYZ));
     VertexBuffer* vb = buffers_.back().get();
     void* data = nullptr;
     ASSERT_TRUE(vb->Lock(0, 0, &data));
@@ -1337,7 +1359,7 @@ TEST(GlExecutorThreads, TheRenderersThreadsKeepToTheProcessorsTheGameMayUse) {
     };
     // Whether every thread may run on both processors; none may run elsewhere.
     auto onBoth = [&]() {
-        bool all = true;
+        bool every = true;
         for (const pid_t id : threads) {
             cpu_set_t set, outside;
             EXPECT_EQ(sched_getaffinity(id, sizeof set, &set), 0);
@@ -1345,9 +1367,9 @@ TEST(GlExecutorThreads, TheRenderersThreadsKeepToTheProcessorsTheGameMayUse) {
             CPU_AND(&outside, &outside, &set);
             EXPECT_GT(CPU_COUNT(&set), 0) << "thread " << id;
             EXPECT_EQ(CPU_COUNT(&outside), 0) << "thread " << id << " may leave the two processors";
-            all = all && CPU_EQUAL(&set, &two);
+            every = every && CPU_EQUAL(&set, &two);
         }
-        return all;
+        return every;
     };
     frame();
     EXPECT_FALSE(onBoth()) << "the threads were not placed";
@@ -1399,7 +1421,8 @@ TEST_F(GlExecutorTest, PresentOnTheProcessorGivesTheDrawnPresentsPixels) {
         const bool upright = k < FRAME_WIDTH / 3;
         const float at = 3.0f * static_cast<float>(upright ? k : k - FRAME_WIDTH / 3) + 0.5f;
         device_->SetRenderState(RenderState::Ambient, 0xFF000000u | ((k * 37u) & 0xFFu) << 16 |
-                                                          (k & 0xFFu) << 8 | (upright ? 0x40 : 0xC0));
+                                                          (k & 0xFFu) << 8 |
+                                                          (upright ? 0x40 : 0xC0));
         device_->SetStreamSource(0,
                                  upright ? Vertices({Px(at, 0.5f), Px(at, 599.5f)})
                                          : Vertices({Px(0.5f, at), Px(799.5f, at)}),
@@ -1410,14 +1433,14 @@ TEST_F(GlExecutorTest, PresentOnTheProcessorGivesTheDrawnPresentsPixels) {
 
     // One to one, the scaled picture is the frame itself.
     std::vector<uint8_t> scaled, drawn;
-    ASSERT_TRUE(gl_->Executor().ReadPresented(FRAME_WIDTH, FRAME_HEIGHT, PresentWay::Processor,
-                                              &scaled));
+    ASSERT_TRUE(
+        gl_->Executor().ReadPresented(FRAME_WIDTH, FRAME_HEIGHT, PresentWay::Processor, &scaled));
     EXPECT_TRUE(scaled == frame.rgba);
 
     const struct {
         int w, h;
-    } sizes[] = {{800, 600},  {1024, 768}, {1280, 720},  {1920, 1080}, {1366, 768},
-                 {1280, 1024}, {768, 1024}, {640, 480}, {160, 120}};
+    } sizes[] = {{800, 600},   {1024, 768}, {1280, 720}, {1920, 1080}, {1366, 768},
+                 {1280, 1024}, {768, 1024}, {640, 480},  {160, 120}};
     for (const auto& size : sizes) {
         ASSERT_TRUE(gl_->Executor().ReadPresented(size.w, size.h, PresentWay::Gl, &drawn));
         ASSERT_TRUE(gl_->Executor().ReadPresented(size.w, size.h, PresentWay::Processor, &scaled));
@@ -1425,8 +1448,8 @@ TEST_F(GlExecutorTest, PresentOnTheProcessorGivesTheDrawnPresentsPixels) {
         size_t differing = 0, first = 0;
         for (size_t i = 0; i < drawn.size(); i += 4)
             if (std::memcmp(&drawn[i], &scaled[i], 3) != 0 && differing++ == 0) first = i / 4;
-        EXPECT_EQ(differing, 0u) << size.w << "x" << size.h << ", first at x "
-                                 << first % size.w << " y " << first / size.w;
+        EXPECT_EQ(differing, 0u) << size.w << "x" << size.h << ", first at x " << first % size.w
+                                 << " y " << first / size.w;
     }
     EXPECT_FALSE(gl_->Executor().ReadPresented(0, 600, PresentWay::Processor, &scaled));
 }

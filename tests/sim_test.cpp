@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_sim.h"
 #include "record/input_script.h"
+#include "support/run_sim.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,10 @@ TEST(TwoGames, SideBySideInOneProcessTheyGiveEqualDumps) {
     InputScript script;
     std::string error;
     // Into play at the guide, then walking, turning and firing.
-    ASSERT_TRUE(ParseInputScript("1-299 nofocus\n300 place=64,33\n301-700 up mouse=9,-1\n"
-                                 "340-360 lbutton\n500-520 lbutton\n650-700 left mouse=-12,3\n",
-                                 &script, &error))
+    ASSERT_TRUE(
+        ParseInputScript("1-299 nofocus\n300 place=64,33\n301-700 up mouse=9,-1\n"
+                         "340-360 lbutton\n500-520 lbutton\n650-700 left mouse=-12,3\n",
+                         &script, &error))
         << error;
     std::vector<int16_t> sound;
     int differing = 0;

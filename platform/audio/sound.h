@@ -28,7 +28,7 @@ constexpr int32_t SOUND_VOLUME_MIN = -10000;
 class SoundDevice;
 
 class SoundBuffer {
-public:
+  public:
     virtual ~SoundBuffer() = default;
     // One or two regions covering `bytes` from `offset` (wrapping round the
     // end of the buffer). Fails for a lost buffer or a size past its length.
@@ -50,7 +50,7 @@ public:
 };
 
 class SoundDevice {
-public:
+  public:
     virtual ~SoundDevice() = default;
     // A buffer of `bytes` sample bytes in `format`, pan 0 and volume 0; null on failure.
     virtual SoundBuffer* CreateSoundBuffer(const WaveFormat& format, uint32_t bytes) = 0;

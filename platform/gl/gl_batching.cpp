@@ -273,10 +273,10 @@ void GlExecutor::Impl::StartLineSet() {
 
 bool GlExecutor::Impl::AddToLineSet(uint32_t v) {
     const uint8_t* bytes = batchState->vertices->Data();
-    const size_t stride = batchState->stride;
+    const size_t vertexStride = batchState->stride;
     uint32_t words[6];
-    std::memcpy(words, bytes + v * stride, 12);
-    std::memcpy(words + 3, bytes + (v + 1) * stride, 12);
+    std::memcpy(words, bytes + v * vertexStride, 12);
+    std::memcpy(words + 3, bytes + (v + 1) * vertexStride, 12);
     uint64_t h = 0;
     for (uint32_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
     const size_t mask = lineSet.size() - 1;
@@ -286,8 +286,8 @@ bool GlExecutor::Impl::AddToLineSet(uint32_t v) {
             lineSet[at] = v;
             return true;
         }
-        if (std::memcmp(bytes + seen * stride, words, 12) == 0 &&
-            std::memcmp(bytes + (seen + 1) * stride, words + 3, 12) == 0)
+        if (std::memcmp(bytes + seen * vertexStride, words, 12) == 0 &&
+            std::memcmp(bytes + (seen + 1) * vertexStride, words + 3, 12) == 0)
             return false;
     }
 }

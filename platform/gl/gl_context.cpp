@@ -396,16 +396,16 @@ void GlExecutor::Impl::SetSharedLayout() {
 
 // The attribute layout of an outlined face's corners in the buffer bound to
 // GL_ARRAY_BUFFER, for the vertex array bound now.
-void GlExecutor::Impl::SetFaceLayout(GLsizei stride, bool colourEach) {
+void GlExecutor::Impl::SetFaceLayout(GLsizei faceStride, bool colourEach) {
     for (GLuint a : {0u, 1u, 2u, 3u}) glEnableVertexAttribArray(a);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
-    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, faceStride, nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, faceStride, reinterpret_cast<const void*>(12));
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, faceStride, reinterpret_cast<const void*>(24));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, faceStride,
                           reinterpret_cast<const void*>(36));
     if (colourEach) {
         glEnableVertexAttribArray(4);
-        glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, faceStride,
                               reinterpret_cast<const void*>(40));
     }
 }

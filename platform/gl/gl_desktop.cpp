@@ -106,12 +106,14 @@ bool GlExecutor::Impl::CheckContext(int major, int minor, std::string* error) {
 bool GlExecutor::Impl::BuildOwnPrograms(const std::string& header, const std::string& exact,
                                         const char* faceVertexShader,
                                         const char* faceFragmentShader, std::string* error) {
-    const std::string shared =
+    const std::string sharedHeader =
         exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
-    if (!LinkProgram(shared + faceVertexShader, shared + faceFragmentShader, &sharedFace, error))
+    if (!LinkProgram(sharedHeader + faceVertexShader, sharedHeader + faceFragmentShader,
+                     &sharedFace, error))
         return false;
-    const std::string linear = header + "#define LINEAR 1\n";
-    if (!LinkProgram(linear + faceVertexShader, linear + faceFragmentShader, &linearFace, error))
+    const std::string linearHeader = header + "#define LINEAR 1\n";
+    if (!LinkProgram(linearHeader + faceVertexShader, linearHeader + faceFragmentShader,
+                     &linearFace, error))
         return false;
     return LinkProgram(header + gl::kPresentVertexShader, header + gl::kPresentFragmentShader,
                        &present, error);

@@ -152,7 +152,7 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
         return ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f};
     };
     const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
-    const ClipPoint* clip = cs.points.data() - cs.first;
+    const ClipPoint* points = cs.points.data() - cs.first;
     const uint8_t* outside = cs.outside.data() - cs.first;
 
     // Facing from the sign of the homogeneous determinant, which holds for
@@ -167,9 +167,9 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
             slopes[t] = -1.0f;
             continue;
         }
-        const ClipPoint& a = clip[corner[0]];
-        const ClipPoint& b = clip[corner[1]];
-        const ClipPoint& c = clip[corner[2]];
+        const ClipPoint& a = points[corner[0]];
+        const ClipPoint& b = points[corner[1]];
+        const ClipPoint& c = points[corner[2]];
         const float det = FacingOf(a, b, c);
         const bool kept = cullMode == CULL_CCW  ? det < 0.0f
                           : cullMode == CULL_CW ? det > 0.0f

@@ -31,7 +31,9 @@ inline void glPolygonMode(GLenum, GLenum) {}
 // fill offset, which nothing turns on.
 constexpr GLenum GL_POLYGON_OFFSET_LINE = GL_POLYGON_OFFSET_FILL;
 
-inline void glClearDepth(double depth) { glClearDepthf(static_cast<float>(depth)); }
+inline void glClearDepth(double depth) {
+    glClearDepthf(static_cast<float>(depth));
+}
 
 inline void glDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices,
                                      GLint baseVertex) {
@@ -45,8 +47,9 @@ inline void glDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, co
     glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &source);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(source));
     const GLint stride = platform::gl::PositionStride();
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(static_cast<intptr_t>(baseVertex) * stride));
+    glVertexAttribPointer(
+        0, 3, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const void*>(static_cast<intptr_t>(baseVertex) * stride));
     glDrawElements(mode, count, type, indices);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
 }

@@ -64,8 +64,8 @@ void Occlusion::Gather(const FrameRecord& frame, bool on,
                        const std::function<bool(uint32_t)>& mayHide) {
     occluders_.clear();
     lastHider_ = kNoOccluder;
-    const uint32_t n = on ? static_cast<uint32_t>(frame.draws.size()) : 0;
-    for (uint32_t j = 0; j < n; ++j) {
+    const uint32_t draws = on ? static_cast<uint32_t>(frame.draws.size()) : 0;
+    for (uint32_t j = 0; j < draws; ++j) {
         const DrawCall& d = frame.draws[j];
         // Both triangles drawn (no culling), filled, and opaque: depth-tested,
         // with writes, and not blended.

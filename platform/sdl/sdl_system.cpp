@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sdl/sdl_present.h"
-#include "platform/system/thread_placement.h"
 #include "platform/audio/sound.h"
 #include "platform/gl/gl_executor.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/sdl.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/x11_watch.h"
 #include "platform/system/loaded_libraries.h"
+#include "platform/system/thread_placement.h"
 
 namespace platform {
 

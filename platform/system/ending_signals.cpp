@@ -14,7 +14,7 @@ struct Named {
 };
 
 constexpr Named kEnding[] = {
-    {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"},
+    {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
     {SIGTERM, "SIGTERM"}, {SIGPIPE, "SIGPIPE"},
 };
 

@@ -10,7 +10,9 @@
 namespace platform {
 
 // now - start as an unsigned 32-bit difference, right across the clock's wrap.
-inline uint32_t ElapsedMs(uint32_t now, uint32_t start) { return now - start; }
+inline uint32_t ElapsedMs(uint32_t now, uint32_t start) {
+    return now - start;
+}
 
 // Clock reads the clock; Sleep(ms) sleeps about that long.
 template <typename Clock, typename Sleep>

@@ -10,7 +10,8 @@ namespace platform {
 namespace {
 
 EM_JS(void, velmarond_queue_audio, (const int16_t* stereo, int frames), {
-    if (Module.queueAudio) Module.queueAudio(HEAP16.subarray(stereo >> 1, (stereo >> 1) + frames * 2));
+    if (Module.queueAudio)
+        Module.queueAudio(HEAP16.subarray(stereo >> 1, (stereo >> 1) + frames * 2));
 });
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include <deque>
 #include <optional>
 
-#include "platform/web/web_present.h"
 #include "platform/audio/sound.h"
 #include "platform/gl/gl_executor.h"
+#include "platform/web/web_present.h"
 
 namespace platform {
 

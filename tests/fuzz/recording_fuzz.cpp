@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::pair<FrameInput, int>> runs;
     for (size_t i = 0; i + 6 <= size && runs.size() < 256; i += 6) {
         FrameInput in;
-        in.held = static_cast<uint16_t>((data[i] | data[i + 1] << 8) & ((1u << static_cast<int>(Key::Count)) - 1));
+        in.held = static_cast<uint16_t>((data[i] | data[i + 1] << 8) &
+                                        ((1u << static_cast<int>(Key::Count)) - 1));
         in.mouseDx = static_cast<int8_t>(data[i + 2]);
         in.mouseDy = static_cast<int8_t>(data[i + 3]);
         in.focus = (data[i + 4] & 1) != 0;

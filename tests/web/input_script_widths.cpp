@@ -22,7 +22,9 @@ struct Frame {
     int32_t mouseDx, mouseDy;
 };
 
-constexpr uint16_t Bit(Key k) { return static_cast<uint16_t>(1u << static_cast<int>(k)); }
+constexpr uint16_t Bit(Key k) {
+    return static_cast<uint16_t>(1u << static_cast<int>(k));
+}
 
 struct Case {
     const char* text;
@@ -48,19 +50,32 @@ const Case kCases[] = {
     {"# velmarond recording: replay with velmarond --replay FILE, or velmarond-sim --input FILE\n"
      "seed 4294967295\n1-305 mouse=0,0\n306-331 up\n332 up mouse=40,0\n333-343 up a\n"
      "344 up lbutton\n345 escape\n",
-     "", 4294967295u, 345,
+     "",
+     4294967295u,
+     345,
      {{305, 0, 0, 0},
       {332, Bit(Key::Up), 40, 0},
       {340, static_cast<uint16_t>(Bit(Key::Up) | Bit(Key::A)), 0, 0},
       {344, static_cast<uint16_t>(Bit(Key::Up) | Bit(Key::LeftButton)), 0, 0},
       {345, Bit(Key::Escape), 0, 0}}},
     // Frames: 1 to INT32_MAX.
-    {"2147483647 up\n", "", std::nullopt, 2147483647,
+    {"2147483647 up\n",
+     "",
+     std::nullopt,
+     2147483647,
      {{2147483646, 0, 0, 0}, {2147483647, Bit(Key::Up), 0, 0}}},
-    {"1 w\n2147483646-2147483647 d\n", "", std::nullopt, 2147483647,
-     {{1, Bit(Key::W), 0, 0}, {2, 0, 0, 0}, {2147483646, Bit(Key::D), 0, 0},
+    {"1 w\n2147483646-2147483647 d\n",
+     "",
+     std::nullopt,
+     2147483647,
+     {{1, Bit(Key::W), 0, 0},
+      {2, 0, 0, 0},
+      {2147483646, Bit(Key::D), 0, 0},
       {2147483647, Bit(Key::D), 0, 0}}},
-    {"5-2147483647 s\n", "", std::nullopt, 2147483647,
+    {"5-2147483647 s\n",
+     "",
+     std::nullopt,
+     2147483647,
      {{4, 0, 0, 0}, {2147483647, Bit(Key::S), 0, 0}}},
     {"2147483648 up\n", "input:1: bad frame number '2147483648'"},
     {"1-2147483648 up\n", "input:1: bad frame number '1-2147483648'"},
@@ -72,7 +87,10 @@ const Case kCases[] = {
     {"4294967296 up\n", "input:1: bad frame number '4294967296'"},  // 0 if cut to 32 bits
     // mouse=: from -100000 to 100000 each way.
     {"1 mouse=100000,-100000\n", "", std::nullopt, 1, {{1, 0, 100000, -100000}}},
-    {"1 mouse=-100000,100000\n2 mouse=0,0\n", "", std::nullopt, 2,
+    {"1 mouse=-100000,100000\n2 mouse=0,0\n",
+     "",
+     std::nullopt,
+     2,
      {{1, 0, -100000, 100000}, {2, 0, 0, 0}}},
     {"1 mouse=100001,0\n", "input:1: bad mouse move 'mouse=100001,0'"},
     {"1 mouse=0,-100001\n", "input:1: bad mouse move 'mouse=0,-100001'"},
@@ -93,8 +111,8 @@ std::string Check(const Case& c) {
     std::string error;
     const bool ok = ParseInputScript(c.text, &script, &error);
     const bool wantOk = c.error[0] == '\0';
-    if (ok != wantOk) return ok ? "read, but should fail with: " + std::string(c.error)
-                                : "refused: " + error;
+    if (ok != wantOk)
+        return ok ? "read, but should fail with: " + std::string(c.error) : "refused: " + error;
     if (!ok) return error.rfind(c.error, 0) == 0 ? "" : "the wrong error: " + error;
     if (script.seed != c.seed)
         return "seed " + (script.seed ? std::to_string(*script.seed) : std::string("none")) +
@@ -133,7 +151,7 @@ int main() {
         std::printf("FAIL the tokens of mouse=100000,-100000 are %s\n",
                     InputTokens(limits).c_str());
     }
-    std::printf("%zu cases, %d failed (long %zu bits, size_t %zu bits)\n",
-                std::size(kCases) + 1, failed, sizeof(long) * 8, sizeof(size_t) * 8);
+    std::printf("%zu cases, %d failed (long %zu bits, size_t %zu bits)\n", std::size(kCases) + 1,
+                failed, sizeof(long) * 8, sizeof(size_t) * 8);
     return failed == 0 ? 0 : 1;
 }

@@ -13,11 +13,11 @@
 #include <thread>
 #include <utility>
 
-#include "platform/gl/gl_executor.h"
-#include "platform/sdl/offscreen_gl.h"
+#include "platform/audio/sound.h"
 #include "platform/files/output_file.h"
 #include "platform/files/png_image.h"
-#include "platform/audio/sound.h"
+#include "platform/gl/gl_executor.h"
+#include "platform/sdl/offscreen_gl.h"
 #include "record/dump.h"
 #include "tools/sim/sim_args.h"
 

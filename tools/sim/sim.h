@@ -50,13 +50,13 @@ class Simulation {
     HeadlessGame headless;
     SimOptions options;
     double renderMicros = 0;  // time spent executing the last frame's commands
-    bool drawing = true;  // whether the next frame's commands are executed, with --render gl
+    bool drawing = true;      // whether the next frame's commands are executed, with --render gl
     // When above 0, the next frame's commands are executed that many times
     // more once it is drawn, and each of those times kept (--repeat-frame).
     int32_t repeatNext = 0;
     std::vector<float> repeatMicros;
     double repeatTotalMicros = 0;  // all of it, with the untimed execution before them
-    bool lastPlaced = false;  // the last frame began with a placement
+    bool lastPlaced = false;       // the last frame began with a placement
 };
 
 int RunSim(int argc, char** argv);

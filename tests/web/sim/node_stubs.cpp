@@ -2,8 +2,8 @@
 // game's arithmetic as the browser's WebAssembly does it, to compare its
 // dumps with the native harness's. Node has no OpenGL and no libpng here, so
 // --render gl and --screenshot say so and fail.
-#include "platform/sdl/offscreen_gl.h"
 #include "platform/files/png_image.h"
+#include "platform/sdl/offscreen_gl.h"
 
 namespace platform {
 
