@@ -92,21 +92,10 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     // Once a frame has outlines on faces, every small solid face goes out
     // through the outlined runs, with or without outlines of its own, so
     // that a run is not broken up by the faces that have none.
-    const BatchKind kind =
-        plan.AnyOutlines() && CanCarryOutlines(frame, d) ? BatchKind::Outlined : BatchKind::Plain;
-    if (batchState != nullptr) {
-        const bool sameOffset = batchOffset == lineOffset;
-        if (sameOffset && SameBatch(frame, *batchState, d) &&
-            (kind == batchKind || (kind == BatchKind::Plain && batchKind == BatchKind::World))) {
-            // joins the run as it is
-        } else if (sameOffset && kind == BatchKind::Plain && batchKind != BatchKind::Outlined &&
-                   WorldMovable(*batchState) && WorldMovable(d) &&
-                   SameBatch(frame, *batchState, d, true)) {
-            batchKind = BatchKind::World;
-        } else {
-            Flush(frame);
-        }
-    }
+    using Kind = gl::Batcher::Kind;
+    const Kind kind =
+        plan.AnyOutlines() && CanCarryOutlines(frame, d) ? Kind::Outlined : Kind::Plain;
+    if (batch.Open() && !batch.Joins(frame, d, kind, lineOffset)) Flush(frame);
 
 #ifdef __EMSCRIPTEN__
     // WebGL draws no outlines: a wireframe goes out as its lines, but for the
@@ -136,42 +125,89 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
                 DrawCulled(frame, d, vb, lineOffset);
             return;
         }
-        if (batchState == nullptr) {
+        if (!batch.Open()) {
             state.Apply(frame, d, lineOffset);
             if (ib->name != elementBuffer) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
                 elementBuffer = ib->name;
             }
         }
-        counts.push_back(static_cast<GLsizei>(count));
-        offsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(d.startIndex) * 2));
-        baseVertices.push_back(static_cast<GLint>(d.startVertex));
+        batch.AddIndexed(index, count, d.startIndex, d.startVertex);
     } else {
-        if (batchState == nullptr) state.Apply(frame, d, lineOffset);
-        counts.push_back(static_cast<GLsizei>(count));
-        firsts.push_back(static_cast<GLint>(d.startVertex));
+        if (!batch.Open()) state.Apply(frame, d, lineOffset);
+        batch.AddArrays(index, count, d.startVertex);
     }
-    batchDraws.push_back(index);
-    if (batchState == nullptr) {
-        if (kind == BatchKind::Plain && (vb->name != arrayBuffer || d.stride != stride)) {
+    if (!batch.Open()) {
+        if (kind == Kind::Plain && (vb->name != arrayBuffer || d.stride != stride)) {
             glBindBuffer(GL_ARRAY_BUFFER, vb->name);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(d.stride),
                                   nullptr);
             arrayBuffer = vb->name;
             stride = d.stride;
         }
-        batchState = &d;
-        batchOffset = lineOffset;
-        batchKind = kind;
+        batch.Start(d, kind, lineOffset);
     }
+}
+
+void GlExecutor::Impl::Flush(const FrameRecord& frame) {
+    if (!batch.Open()) return;
+    if (batch.RunKind() == gl::Batcher::Kind::Outlined) {
+        DrawOutlinedRun(frame);
+    } else {
+        gl::RunContext ctx{state,   arrayBuffer, elementBuffer, vao,    edgeVao,
+                           edgeVbo, occlusion,   plan,          hiding, hidden};
+        batch.Draw(frame, ctx);
+    }
+    batch.Close();
+}
+
+}  // namespace platform
+
+namespace platform::gl {
+
+Batcher::~Batcher() {
+    glDeleteBuffers(1, &stripIndexBuffer_);
+}
+
+bool Batcher::Joins(const FrameRecord& frame, const DrawCall& d, Kind kind, int8_t lineOffset) {
+    const bool sameOffset = offset_ == lineOffset;
+    if (sameOffset && SameBatch(frame, *first_, d) &&
+        (kind == kind_ || (kind == Kind::Plain && kind_ == Kind::World)))
+        return true;  // joins the run as it is
+    if (sameOffset && kind == Kind::Plain && kind_ != Kind::Outlined && WorldMovable(*first_) &&
+        WorldMovable(d) && SameBatch(frame, *first_, d, true)) {
+        kind_ = Kind::World;
+        return true;
+    }
+    return false;
+}
+
+void Batcher::AddArrays(uint32_t index, uint32_t count, uint32_t startVertex) {
+    counts_.push_back(static_cast<GLsizei>(count));
+    firsts_.push_back(static_cast<GLint>(startVertex));
+    draws_.push_back(index);
+}
+
+void Batcher::AddIndexed(uint32_t index, uint32_t count, uint32_t startIndex,
+                         uint32_t startVertex) {
+    counts_.push_back(static_cast<GLsizei>(count));
+    offsets_.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * 2));
+    baseVertices_.push_back(static_cast<GLint>(startVertex));
+    draws_.push_back(index);
+}
+
+void Batcher::Start(const DrawCall& d, Kind kind, int8_t lineOffset) {
+    first_ = &d;
+    offset_ = lineOffset;
+    kind_ = kind;
 }
 
 // A run of small triangle draws that differ only in their world matrix: their
 // corners moved to world space here and drawn as one list under an identity
 // world matrix, in their order.
-void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
-    worldVertices.clear();
-    for (uint32_t j : batchDraws) {
+void Batcher::DrawWorldRun(const FrameRecord& frame, RunContext& ctx) {
+    worldVertices_.clear();
+    for (uint32_t j : draws_) {
         const DrawCall& d = frame.draws[j];
         const Matrix& w = frame.matrices[d.world];
         const uint8_t* bytes = d.vertices->Data();
@@ -179,17 +215,17 @@ void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
             float xyz[3];
             std::memcpy(xyz, bytes + static_cast<size_t>(d.startVertex + v) * d.stride, 12);
             const ClipPoint p = Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, w);
-            worldVertices.insert(worldVertices.end(), {p.x, p.y, p.z, 0.0f});
+            worldVertices_.insert(worldVertices_.end(), {p.x, p.y, p.z, 0.0f});
         }
     }
-    state.SetWorldIdentity();
-    glBindVertexArray(edgeVao);
-    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices.size() * sizeof(float)),
-                 worldVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices.size() / 4));
-    glBindVertexArray(vao);
-    arrayBuffer = 0;  // the binding point now holds the stream
+    ctx.state.SetWorldIdentity();
+    glBindVertexArray(ctx.streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, ctx.streamBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(float)),
+                 worldVertices_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices_.size() / 4));
+    glBindVertexArray(ctx.vao);
+    ctx.arrayBuffer = 0;  // the binding point now holds the stream
 }
 
 // A run of strips as one list of the same triangles or line segments, in the
@@ -199,91 +235,96 @@ void GlExecutor::Impl::DrawWorldRun(const FrameRecord& frame) {
 // with the same ends, in the same order, as one already in the list (two
 // walls' panels share the upright between them): drawn again in the same
 // colour, such a line changes no pixel, but for a translucent one.
-void GlExecutor::Impl::DrawStripsAsList(const FrameRecord& frame) {
-    const bool lines = batchState->primitive == PrimitiveType::LineStrip;
+void Batcher::DrawStripsAsList(const FrameRecord& frame, RunContext& ctx) {
+    const bool lines = first_->primitive == PrimitiveType::LineStrip;
     // Lines nudged away from the eye, or not at all, may be hidden by a
     // nearer panel; a nudge towards the eye has no bound.
-    const bool mayHide = lines && occlusion.Any() && batchOffset >= 0;
+    const bool mayHide = lines && ctx.occlusion.Any() && offset_ >= 0;
     Matrix toClip{};
     if (mayHide)
         toClip = MatrixMultiply(
-            MatrixMultiply(frame.matrices[batchState->world], frame.matrices[batchState->view]),
-            frame.matrices[batchState->projection]);
+            MatrixMultiply(frame.matrices[first_->world], frame.matrices[first_->view]),
+            frame.matrices[first_->projection]);
     float colour[4];
-    gl::ColourOf(frame, *batchState, colour);
+    gl::ColourOf(frame, *first_, colour);
     const bool dropRepeats =
-        lines && hiding && !(frame.StateOf(*batchState).alphaBlend && colour[3] < 1.0f);
+        lines && ctx.hiding && !(frame.StateOf(*first_).alphaBlend && colour[3] < 1.0f);
     if (dropRepeats) StartLineSet();
-    stripIndices.clear();
-    for (size_t i = 0; i < counts.size(); ++i) {
-        const uint32_t first = static_cast<uint32_t>(firsts[i]);
-        const uint32_t n = static_cast<uint32_t>(counts[i]);
+    stripIndices_.clear();
+    for (size_t i = 0; i < counts_.size(); ++i) {
+        const uint32_t first = static_cast<uint32_t>(firsts_[i]);
+        const uint32_t n = static_cast<uint32_t>(counts_[i]);
         if (lines) {
             ScreenPoint ends[2] = {};
             for (uint32_t k = 0; k < n; ++k) {
                 if (mayHide) {
                     float xyz[3];
-                    std::memcpy(xyz,
-                                batchState->vertices->Data() +
-                                    static_cast<size_t>(first + k) * batchState->stride,
-                                sizeof xyz);
+                    std::memcpy(
+                        xyz,
+                        first_->vertices->Data() + static_cast<size_t>(first + k) * first_->stride,
+                        sizeof xyz);
                     ends[0] = ends[1];
                     ends[1] = gl::ScreenOf(Times(ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f}, toClip));
                 }
                 if (k == 0) continue;
                 if (dropRepeats && !AddToLineSet(first + k - 1)) {
-                    ++hidden;
+                    ++ctx.hidden;
                     continue;
                 }
-                if (mayHide && Hidden(ends, 2, kLineMargin, batchDraws.front(), batchDraws.back()))
+                if (mayHide && ctx.occlusion.Hides(ends, 2, kLineMargin, [&](uint32_t draw) {
+                        return ctx.plan.Foldable(draws_.front(), draw) &&
+                               ctx.plan.Foldable(draws_.back(), draw);
+                    })) {
+                    ++ctx.hidden;
                     continue;
-                stripIndices.insert(stripIndices.end(), {first + k - 1, first + k});
+                }
+                stripIndices_.insert(stripIndices_.end(), {first + k - 1, first + k});
             }
         } else {
             // Every second triangle of a strip has its first two corners swapped.
             for (uint32_t k = 0; k + 2 < n; ++k) {
                 const uint32_t a = first + k, b = first + k + 1, c = first + k + 2;
                 if (k % 2 == 0)
-                    stripIndices.insert(stripIndices.end(), {a, b, c});
+                    stripIndices_.insert(stripIndices_.end(), {a, b, c});
                 else
-                    stripIndices.insert(stripIndices.end(), {b, a, c});
+                    stripIndices_.insert(stripIndices_.end(), {b, a, c});
             }
         }
     }
-    if (stripIndices.empty()) return;
-    if (stripIndexBuffer == 0) glGenBuffers(1, &stripIndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stripIndexBuffer);
-    elementBuffer = stripIndexBuffer;
+    if (stripIndices_.empty()) return;
+    if (stripIndexBuffer_ == 0) glGenBuffers(1, &stripIndexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stripIndexBuffer_);
+    ctx.elementBuffer = stripIndexBuffer_;
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(stripIndices.size() * sizeof(uint32_t)),
-                 stripIndices.data(), GL_STREAM_DRAW);
-    glDrawElements(lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(stripIndices.size()),
+                 static_cast<GLsizeiptr>(stripIndices_.size() * sizeof(uint32_t)),
+                 stripIndices_.data(), GL_STREAM_DRAW);
+    glDrawElements(lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(stripIndices_.size()),
                    GL_UNSIGNED_INT, nullptr);
 }
 
 // The run's line segments seen so far, each by the number of its first end
 // (the other is the next vertex), in a table open to as many as the run has.
-void GlExecutor::Impl::StartLineSet() {
+void Batcher::StartLineSet() {
     size_t segments = 0;
-    for (GLsizei c : counts) segments += c > 1 ? static_cast<size_t>(c - 1) : 0;
+    for (GLsizei c : counts_) segments += c > 1 ? static_cast<size_t>(c - 1) : 0;
     size_t size = 16;
     while (size < 2 * segments) size *= 2;
-    lineSet.assign(size, kNone);
+    lineSet_.assign(size, kNone);
 }
 
-bool GlExecutor::Impl::AddToLineSet(uint32_t v) {
-    const uint8_t* bytes = batchState->vertices->Data();
-    const size_t vertexStride = batchState->stride;
+bool Batcher::AddToLineSet(uint32_t v) {
+    const uint8_t* bytes = first_->vertices->Data();
+    const size_t vertexStride = first_->stride;
     uint32_t words[6];
     std::memcpy(words, bytes + v * vertexStride, 12);
     std::memcpy(words + 3, bytes + (v + 1) * vertexStride, 12);
     uint64_t h = 0;
     for (uint32_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    const size_t mask = lineSet.size() - 1;
+    const size_t mask = lineSet_.size() - 1;
     for (size_t at = (h ^ (h >> 29)) & mask;; at = (at + 1) & mask) {
-        const uint32_t seen = lineSet[at];
+        const uint32_t seen = lineSet_[at];
         if (seen == kNone) {
-            lineSet[at] = v;
+            lineSet_[at] = v;
             return true;
         }
         if (std::memcmp(bytes + seen * vertexStride, words, 12) == 0 &&
@@ -292,36 +333,38 @@ bool GlExecutor::Impl::AddToLineSet(uint32_t v) {
     }
 }
 
-void GlExecutor::Impl::Flush(const FrameRecord& frame) {
-    if (batchState == nullptr) return;
-    const GLenum mode = ModeOf(batchState->primitive);
-    const GLsizei n = static_cast<GLsizei>(counts.size());
-    if (batchKind == BatchKind::Outlined) {
-        DrawOutlinedRun(frame);
-    } else if (batchKind == BatchKind::World) {
-        DrawWorldRun(frame);
-    } else if (batchState->indexed) {
+void Batcher::Draw(const FrameRecord& frame, RunContext& ctx) {
+    const GLenum mode = ModeOf(first_->primitive);
+    const GLsizei n = static_cast<GLsizei>(counts_.size());
+    if (kind_ == Kind::Outlined) {
+        return;  // the caller's
+    } else if (kind_ == Kind::World) {
+        DrawWorldRun(frame, ctx);
+    } else if (first_->indexed) {
         if (n == 1)
-            glDrawElementsBaseVertex(mode, counts[0], GL_UNSIGNED_SHORT, offsets[0],
-                                     baseVertices[0]);
+            glDrawElementsBaseVertex(mode, counts_[0], GL_UNSIGNED_SHORT, offsets_[0],
+                                     baseVertices_[0]);
         else
-            glMultiDrawElementsBaseVertex(mode, counts.data(), GL_UNSIGNED_SHORT, offsets.data(), n,
-                                          baseVertices.data());
-    } else if (n == 1 || batchState->primitive == PrimitiveType::TriangleList) {
+            glMultiDrawElementsBaseVertex(mode, counts_.data(), GL_UNSIGNED_SHORT, offsets_.data(),
+                                          n, baseVertices_.data());
+    } else if (n == 1 || first_->primitive == PrimitiveType::TriangleList) {
         if (n == 1)
-            glDrawArrays(mode, firsts[0], counts[0]);
+            glDrawArrays(mode, firsts_[0], counts_[0]);
         else
-            glMultiDrawArrays(mode, firsts.data(), counts.data(), n);
+            glMultiDrawArrays(mode, firsts_.data(), counts_.data(), n);
     } else {
-        DrawStripsAsList(frame);
+        DrawStripsAsList(frame, ctx);
     }
-    counts.clear();
-    firsts.clear();
-    offsets.clear();
-    baseVertices.clear();
-    batchDraws.clear();
-    batchState = nullptr;
-    batchKind = BatchKind::Plain;
 }
 
-}  // namespace platform
+void Batcher::Close() {
+    counts_.clear();
+    firsts_.clear();
+    offsets_.clear();
+    baseVertices_.clear();
+    draws_.clear();
+    first_ = nullptr;
+    kind_ = Kind::Plain;
+}
+
+}  // namespace platform::gl

@@ -197,7 +197,6 @@ GlExecutor::Impl::~Impl() {
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
-    glDeleteBuffers(1, &stripIndexBuffer);
     glDeleteBuffers(1, &keptIndexBuffer);
     glDeleteVertexArrays(1, &faceVao);
     glDeleteVertexArrays(1, &litFaceVao);

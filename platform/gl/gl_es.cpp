@@ -30,7 +30,7 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
     const uint32_t triangles = d.primitiveCount;
     // The corners of every triangle as vertex numbers, base vertex included;
     // every second triangle of a strip has its first two corners swapped.
-    std::vector<uint32_t>& corners = stripIndices;
+    std::vector<uint32_t>& corners = wireCorners;
     corners.clear();
     for (uint32_t t = 0; t < triangles; ++t) {
         uint32_t c[3];

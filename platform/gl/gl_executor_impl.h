@@ -1,8 +1,9 @@
 // The OpenGL executor's frame (GlExecutor::Impl): it composes the parts that
 // keep their own state behind their own headers (the state cache, the GPU
 // copies of the game's buffers, the edge lists, the outline plan, what nearer
-// faces hide, the presenter) and runs the frame through them with the
-// batching, the clipping and the outlined faces, whose work arrays it holds.
+// faces hide, the run of draws waiting to go out, the presenter) and runs the
+// frame through them with the clipping and the outlined faces, whose work
+// arrays it holds.
 // Here too the limits the parts agree on. Only the executor's own files
 // include this; the game sees platform/gl/gl_executor.h.
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/gl/gl_api.h"
+#include "platform/gl/gl_batching.h"
 #include "platform/gl/gl_clipping.h"
 #include "platform/gl/gl_edge_lists.h"
 #include "platform/gl/gl_executor.h"
@@ -113,10 +115,8 @@ struct GlExecutor::Impl {
     GLuint arrayBuffer = 0, elementBuffer = 0;
     uint32_t stride = 0;
 
-    // The draws waiting to go out as one call, and their arrays (kept, so a
-    // frame allocates nothing once they have grown).
-    const DrawCall* batchState = nullptr;
-    int8_t batchOffset = 0;
+    // The draws waiting to go out as one call (gl_batching.cpp).
+    gl::Batcher batch;
     // How each wireframe draw's depth is nudged (gl_line_depth.cpp).
     gl::LineDepth lineDepth;
 
@@ -130,24 +130,9 @@ struct GlExecutor::Impl {
     GLuint keptIndexBuffer = 0;
     std::vector<float> edgeVertices;
     GLuint edgeVao = 0, edgeVbo = 0;
-    std::vector<GLint> firsts, baseVertices;
-    std::vector<GLsizei> counts;
-    std::vector<const void*> offsets;
-    std::vector<uint32_t> stripIndices;
-    // The line segments of a run of strips already listed (gl_batching.cpp).
-    std::vector<uint32_t> lineSet;
-    void StartLineSet();
-    bool AddToLineSet(uint32_t firstEnd);  // false: the same segment is there
-    GLuint stripIndexBuffer = 0;
-
-    // Kinds of batch beyond the plain one: small triangle draws that differ
-    // only in their world matrix, drawn as one from a stream moved to world
-    // space on the processor; and small faces carrying the outlines of
-    // line draws over them.
-    enum class BatchKind : uint8_t { Plain, World, Outlined };
-    BatchKind batchKind = BatchKind::Plain;
-    std::vector<uint32_t> batchDraws;
-    std::vector<float> worldVertices;
+#ifdef __EMSCRIPTEN__
+    std::vector<uint32_t> wireCorners;  // a wireframe's triangles' corners (gl_es.cpp)
+#endif
 
     // Which faces carry which outlines this frame, and which draws fold
     // together (gl_outline_plan.cpp).
@@ -213,7 +198,6 @@ struct GlExecutor::Impl {
     void SetSharedLayout();
     void UsePlainProgram();
     void DrawOutlinedRun(const FrameRecord& frame);
-    void DrawWorldRun(const FrameRecord& frame);
     void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
     void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire,
                          const uint8_t* outside);
@@ -249,8 +233,9 @@ struct GlExecutor::Impl {
     GpuBuffer* UploadIndices(const IndexBuffer& buffer);
     void AddDraw(const FrameRecord& frame, uint32_t index);
     void Flush(const FrameRecord& frame);
-    void DrawStripsAsList(const FrameRecord& frame);
-    EdgeList& EdgesOf(const DrawCall& d) { return edgeLists.Of(d, uploads.Frame()); }
+    EdgeList& EdgesOf(const DrawCall& d) {
+        return edgeLists.Of(d, uploads.Frame());
+    }
     const ClipSpace& ClipOf(const FrameRecord& frame, const DrawCall& d, uint32_t lastVertex);
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);

@@ -54,11 +54,11 @@ void GlExecutor::Impl::UsePlainProgram() {
 // stay as they are for many frames); the few triangles that reach behind the
 // eye go after the others, through the exact variant.
 void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
-    const DrawCall& first = *batchState;
+    const DrawCall& first = batch.First();
     // What the run's corners are made of: its draws' vertices and places,
     // and their triangles' outlines.
-    uint64_t key = batchDraws.size();
-    for (uint32_t j : batchDraws) {
+    uint64_t key = batch.Draws().size();
+    for (uint32_t j : batch.Draws()) {
         const DrawCall& d = frame.draws[j];
         key = Mix(Mix(Mix(Mix(key, d.vertices->Id()), d.vertices->Version()), d.startVertex),
                   (uint64_t{d.primitiveCount} << 32) | (uint64_t{d.stride} << 8) |
@@ -80,7 +80,7 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
         run = &outlinedRuns.emplace_back();
         run->key = key;
         std::vector<uint8_t>& out = run->corners;
-        for (uint32_t j : batchDraws) {
+        for (uint32_t j : batch.Draws()) {
             const DrawCall& d = frame.draws[j];
             const bool strip = d.primitive == PrimitiveType::TriangleStrip;
             const uint8_t* bytes = d.vertices->Data();
@@ -142,7 +142,7 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
         }
         if (outside != 0) continue;
         if (!behind && occlusion.Any() &&
-            Hidden(s, 3, gl::kTriangleMargin, batchDraws.front(), batchDraws.back()))
+            Hidden(s, 3, gl::kTriangleMargin, batch.Draws().front(), batch.Draws().back()))
             continue;
         std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
