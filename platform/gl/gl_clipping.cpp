@@ -93,29 +93,52 @@ void GlExecutor::Impl::DrawCulled(const FrameRecord& frame, const DrawCall& d, G
                              GL_UNSIGNED_SHORT, nullptr, static_cast<GLint>(d.startVertex));
 }
 
+// A large solid mesh and its wireframe in one pass (the outlined faces, below), then
+// its silhouette edges as lines. Rasterizing is started after the lines.
+void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
+                                   const DrawCall& wire) {
+    EdgeList& e = EdgesOf(d);
+    const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
+    gl::FaceContext ctx = FacesContext();
+    faces.DrawLitMesh(frame, d, wire, e, cs, ctx);
+    faces.ListSilhouettes(frame, d, wire, e, cs, ctx, edgeVertices);
+    DrawEdgeVertices(frame, wire);
+    glFlush();
+}
+
+void GlExecutor::SetSharedCorners(bool on) {
+    impl_->sharing = on;
+}
+
+uint32_t GlExecutor::SharedInLastFrame() const {
+    return impl_->shared;
+}
+
+}  // namespace platform
+
+namespace platform::gl {
+
 // A large solid mesh and its wireframe in one pass: the faces that may show
 // go out as DrawCulled sends them, but from the mesh's triangles with their
 // corners apart, so that each face draws its own edges (see gl_outlines.cpp);
 // then the silhouette edges as lines. Rasterizing is started after each half
 // of the faces and after the lines, while the rest is handed over.
-void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
-                                   const DrawCall& wire) {
-    EdgeList& e = EdgesOf(d);
-    const ClipSpace& cs = ClipOf(frame, d, e.lastVertex);
+void OutlinedFaces::DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire,
+                                EdgeList& e, const ClipSpace& cs, FaceContext& ctx) {
     const ClipPoint* clipAt = cs.points.data() - cs.first;
     const uint8_t* outside = cs.outside.data() - cs.first;
     const uint32_t cullMode = frame.StateOf(d).cullMode;
     const bool cullCcw = cullMode == CULL_CCW, cullCw = cullMode == CULL_CW;
     const uint32_t solidIndex = static_cast<uint32_t>(&d - frame.draws.data());
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
-    occlusion.ProjectPoints(cs);
-    const ScreenPoint* screenAt = occlusion.PointsFrom(cs.first);
-    keptTriangle.assign(e.triangles, 0);
-    faceIndices.clear();
-    exactIndices.clear();
-    linearIndices.clear();
-    sharedIndices.clear();
-    BuildFaceBuffers(d, e);
+    ctx.occlusion.ProjectPoints(cs);
+    const ScreenPoint* screenAt = ctx.occlusion.PointsFrom(cs.first);
+    keptTriangle_.assign(e.triangles, 0);
+    faceIndices_.clear();
+    exactIndices_.clear();
+    linearIndices_.clear();
+    sharedIndices_.clear();
+    BuildFaceBuffers(d, e, ctx);
     for (uint32_t t = 0; t < e.triangles; ++t) {
         const uint32_t* corner = &e.corners[t * 3];
         const uint8_t oa = outside[corner[0]], ob = outside[corner[1]], oc = outside[corner[2]];
@@ -128,7 +151,7 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         // (1 one way, 2 the other), for the silhouette; what goes to the
         // rasterizer as DrawCulled judges it.
         const bool shown = cullCcw ? det < 0.0f : cullCw ? det > 0.0f : true;
-        keptTriangle[t] = shown ? (det < 0.0f ? 1 : 2) : 0;
+        keptTriangle_[t] = shown ? (det < 0.0f ? 1 : 2) : 0;
         if ((cullCcw || cullCw) && ((oa | ob | oc) & 16) == 0 && a.w > 0.0f && b.w > 0.0f &&
             c.w > 0.0f && (cullCcw ? det > 0.0f : det < 0.0f))
             continue;
@@ -137,46 +160,44 @@ void GlExecutor::Impl::DrawLitMesh(const FrameRecord& frame, const DrawCall& d,
         // coloured (the rasterizer cuts none of them, and a cut would carry
         // screen-linear weights wrongly); the rest have corners of their own.
         const bool behind = gl::Behind(a) || gl::Behind(b) || gl::Behind(c);
-        if (!behind && occlusion.Any()) {
+        if (!behind && ctx.occlusion.Any()) {
             const ScreenPoint s[3] = {screenAt[corner[0]], screenAt[corner[1]],
                                       screenAt[corner[2]]};
-            if (Hidden(s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
+            if (ctx.Hidden(s, 3, kTriangleMargin, solidIndex, wireIndex)) continue;
         }
-        if (e.coloured && sharing && (oa | ob | oc) == 0) {
+        if (e.coloured && ctx.sharing && (oa | ob | oc) == 0) {
             for (int k = 0; k < 3; ++k)
-                sharedIndices.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
+                sharedIndices_.push_back(static_cast<uint16_t>(corner[k] - d.startVertex));
             continue;
         }
-        std::vector<uint32_t>& list = FaceListFor(behind, (oa | ob | oc) == 0);
+        std::vector<uint32_t>& list = FaceListFor(behind, (oa | ob | oc) == 0, ctx);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
-    shared += static_cast<uint32_t>(sharedIndices.size() / 3);
+    ctx.shared += static_cast<uint32_t>(sharedIndices_.size() / 3);
 
-    if (!FaceListsEmpty() || !sharedIndices.empty()) {
-        state.Apply(frame, d, 0);
+    if (!FaceListsEmpty() || !sharedIndices_.empty()) {
+        ctx.state.Apply(frame, d, 0);
         float outline[4];
         gl::ColourOf(frame, wire, outline);
         outline[3] = 1.0f;
         glVertexAttrib4fv(4, outline);
-        if (!sharedIndices.empty()) DrawSharedFaces(frame, d, e);
+        if (!sharedIndices_.empty()) DrawSharedFaces(frame, d, e, ctx);
         if (!FaceListsEmpty()) {
-            glBindVertexArray(litFaceVao);
+            glBindVertexArray(arrays_.mesh);
             glBindBuffer(GL_ARRAY_BUFFER, e.faceBuffer);
             SetFaceLayout(kMeshCorner, false);
             DrawFaceLists(frame, d, static_cast<uint64_t>(e.triangles) * 3 <= 65536,
-                          sharedIndices.empty());
+                          sharedIndices_.empty(), ctx);
         }
-        arrayBuffer = 0;
+        ctx.arrayBuffer = 0;
         glFlush();
     }
-    DrawSilhouettes(frame, d, wire, outside);
-    glFlush();
 }
 
 // The buffers a large mesh is drawn with its outlines from, made again when
 // its vertices change: its triangles with their corners apart, and its
 // coloured vertices where it can be coloured.
-void GlExecutor::Impl::BuildFaceBuffers(const DrawCall& d, EdgeList& e) {
+void OutlinedFaces::BuildFaceBuffers(const DrawCall& d, EdgeList& e, const FaceContext& ctx) {
     if (e.faceBuffer == 0 || e.faceVertexId != d.vertices->Id() ||
         e.faceVertexVersion != d.vertices->Version()) {
         std::vector<uint8_t> corners(static_cast<size_t>(e.triangles) * 3 * kMeshCorner);
@@ -201,7 +222,7 @@ void GlExecutor::Impl::BuildFaceBuffers(const DrawCall& d, EdgeList& e) {
         e.faceVertexVersion = d.vertices->Version();
 
         std::vector<uint8_t> colours;
-        e.coloured = sharedFace.program != 0 && gl::ColourCorners(e, &colours);
+        e.coloured = ctx.sharedFace.program != 0 && gl::ColourCorners(e, &colours);
         if (e.coloured) {
             std::vector<uint8_t> coloured(colours.size() * kSharedCorner);
             for (size_t v = 0; v < colours.size(); ++v) {
@@ -218,28 +239,20 @@ void GlExecutor::Impl::BuildFaceBuffers(const DrawCall& d, EdgeList& e) {
     }
 }
 
-void GlExecutor::Impl::DrawSharedFaces(const FrameRecord& frame, const DrawCall& d,
-                                       const EdgeList& e) {
-    glBindVertexArray(sharedFaceVao);
+void OutlinedFaces::DrawSharedFaces(const FrameRecord& frame, const DrawCall& d, const EdgeList& e,
+                                    FaceContext& ctx) {
+    glBindVertexArray(arrays_.shared);
     glBindBuffer(GL_ARRAY_BUFFER, e.sharedBuffer);
     SetSharedLayout();
-    if (sharedIndexBuffer == 0) glGenBuffers(1, &sharedIndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sharedIndexBuffer);
+    if (sharedIndexBuffer_ == 0) glGenBuffers(1, &sharedIndexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sharedIndexBuffer_);
     // A new store each time: the rasterizer may still read the last one.
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(sharedIndices.size() * sizeof(uint16_t)),
-                 sharedIndices.data(), GL_STREAM_DRAW);
-    UseFaceProgram(frame, d, sharedFace);
-    DrawTriangleIndices(GL_UNSIGNED_SHORT, sizeof(uint16_t), 0, sharedIndices.size(), true);
-    UsePlainProgram();
+                 static_cast<GLsizeiptr>(sharedIndices_.size() * sizeof(uint16_t)),
+                 sharedIndices_.data(), GL_STREAM_DRAW);
+    UseFaceProgram(frame, d, ctx.sharedFace);
+    DrawTriangleIndices(GL_UNSIGNED_SHORT, sizeof(uint16_t), 0, sharedIndices_.size(), true);
+    UsePlainProgram(ctx);
 }
 
-void GlExecutor::SetSharedCorners(bool on) {
-    impl_->sharing = on;
-}
-
-uint32_t GlExecutor::SharedInLastFrame() const {
-    return impl_->shared;
-}
-
-}  // namespace platform
+}  // namespace platform::gl

@@ -198,12 +198,6 @@ GlExecutor::Impl::~Impl() {
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
     glDeleteBuffers(1, &keptIndexBuffer);
-    glDeleteVertexArrays(1, &faceVao);
-    glDeleteVertexArrays(1, &litFaceVao);
-    glDeleteVertexArrays(1, &sharedFaceVao);
-    glDeleteBuffers(1, &faceIndexBuffer);
-    glDeleteBuffers(1, &sharedIndexBuffer);
-    for (OutlinedRun& r : outlinedRuns) glDeleteBuffers(1, &r.buffer);
     glDeleteProgram(program);
     glDeleteProgram(face.program);
     glDeleteProgram(exactFace.program);
@@ -229,15 +223,7 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
     glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(12));
-    // Outlined faces: position, the other two corners, corner code and
-    // outline colour, 44 bytes a corner (faceVao, the small faces kept on
-    // the GPU); or the same without the colour, 40 bytes, one outline colour
-    // for the whole draw (litFaceVao, the large meshes); or a coloured
-    // vertex, position and corner code, 16 bytes (sharedFaceVao). Their
-    // buffers are bound, and their layout set, when drawn.
-    glGenVertexArrays(1, &faceVao);
-    glGenVertexArrays(1, &litFaceVao);
-    glGenVertexArrays(1, &sharedFaceVao);
+    faces.Init();
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
@@ -332,14 +318,14 @@ void GlExecutor::Impl::WarmUp() {
         const std::vector<uint8_t>& bytes;
         GLsizei stride;
         bool colourEach;
-    } layouts[] = {{litFaceVao, buffers[0], mesh, kMeshCorner, false},
-                   {faceVao, buffers[1], stream, kStreamCorner, true}};
+    } layouts[] = {{faces.Arrays().mesh, buffers[0], mesh, kMeshCorner, false},
+                   {faces.Arrays().stream, buffers[1], stream, kStreamCorner, true}};
     for (const auto& l : layouts) {
         glBindVertexArray(l.vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(l.bytes.size()), l.bytes.data(),
                      GL_STATIC_DRAW);
-        SetFaceLayout(l.stride, l.colourEach);
+        gl::SetFaceLayout(l.stride, l.colourEach);
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         if (!l.colourEach) glVertexAttrib4fv(4, white);
         for (const ProgramInfo* p : {&face, &exactFace, &linearFace}) {
@@ -349,11 +335,11 @@ void GlExecutor::Impl::WarmUp() {
         }
     }
     if (sharedFace.program != 0) {
-        glBindVertexArray(sharedFaceVao);
+        glBindVertexArray(faces.Arrays().shared);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sharedCorners.size()),
                      sharedCorners.data(), GL_STATIC_DRAW);
-        SetSharedLayout();
+        gl::SetSharedLayout();
         use(sharedFace);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
@@ -382,10 +368,8 @@ void GlExecutor::Impl::WarmUp() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// The attribute layout of a large mesh's coloured vertices (kSharedCorner
-// bytes each) in the buffer bound to GL_ARRAY_BUFFER, for the vertex array
-// bound now.
-void GlExecutor::Impl::SetSharedLayout() {
+// A large mesh's coloured vertices, kSharedCorner bytes each.
+void gl::SetSharedLayout() {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kSharedCorner, nullptr);
@@ -393,9 +377,7 @@ void GlExecutor::Impl::SetSharedLayout() {
                           reinterpret_cast<const void*>(12));
 }
 
-// The attribute layout of an outlined face's corners in the buffer bound to
-// GL_ARRAY_BUFFER, for the vertex array bound now.
-void GlExecutor::Impl::SetFaceLayout(GLsizei faceStride, bool colourEach) {
+void gl::SetFaceLayout(GLsizei faceStride, bool colourEach) {
     for (GLuint a : {0u, 1u, 2u, 3u}) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, faceStride, nullptr);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, faceStride, reinterpret_cast<const void*>(12));

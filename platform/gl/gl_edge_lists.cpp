@@ -291,14 +291,16 @@ bool EyeOf(const Matrix& world, const Matrix& view, Point3* eye) {
 // ground, a nearer part of it covers the edge (but for a stray pixel at the
 // covering crest). Only where the two triangles are wound alike (the edge
 // runs opposite ways in them) and clearly fold.
-void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall& d,
-                                       const DrawCall& wire, const uint8_t* outside) {
-    const EdgeList& e = EdgesOf(d);
+void gl::OutlinedFaces::ListSilhouettes(const FrameRecord& frame, const DrawCall& d,
+                                        const DrawCall& wire, const EdgeList& e,
+                                        const ClipSpace& cs, FaceContext& ctx,
+                                        std::vector<float>& edgeVertices) const {
+    const uint8_t* outside = cs.outside.data() - cs.first;
     const uint8_t* vertexBytes = d.vertices->Data();
     const uint32_t wireIndex = static_cast<uint32_t>(&wire - frame.draws.data());
-    const ScreenPoint* screenAt = occlusion.PointsFrom(clip.first);
+    const ScreenPoint* screenAt = ctx.occlusion.PointsFrom(cs.first);
     Point3 eye{};
-    const bool folds = hiding && EyeOf(frame.matrices[d.world], frame.matrices[d.view], &eye);
+    const bool folds = ctx.hiding && EyeOf(frame.matrices[d.world], frame.matrices[d.view], &eye);
     auto at = [&](uint32_t v) {
         float xyz[3];
         std::memcpy(xyz, vertexBytes + static_cast<size_t>(v) * d.stride, sizeof xyz);
@@ -333,17 +335,17 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
     for (size_t i = 0; i < e.edges.size(); i += 4) {
         const uint32_t a = e.edges[i], b = e.edges[i + 1];
         const uint32_t t1 = e.edges[i + 2], t2 = e.edges[i + 3];
-        const uint8_t first = keptTriangle[t1];
-        const uint8_t second = t2 == kNone ? 0 : keptTriangle[t2];
+        const uint8_t first = keptTriangle_[t1];
+        const uint8_t second = t2 == kNone ? 0 : keptTriangle_[t2];
         if (first == second || (outside[a] & outside[b]) != 0) continue;
         if (folds && t2 != kNone && (first == 0 || second == 0) &&
             valleyFloor(a, b, first != 0 ? t1 : t2, first != 0 ? t2 : t1)) {
-            ++hidden;
+            ++ctx.hidden;
             continue;
         }
-        if (occlusion.Any()) {
+        if (ctx.occlusion.Any()) {
             const ScreenPoint s[2] = {screenAt[a], screenAt[b]};
-            if (Hidden(s, 2, kLineMargin, wireIndex, wireIndex)) continue;
+            if (ctx.Hidden(s, 2, kLineMargin, wireIndex, wireIndex)) continue;
         }
         for (const uint32_t v : {a, b}) {
             float xyz[3];
@@ -351,7 +353,6 @@ void GlExecutor::Impl::DrawSilhouettes(const FrameRecord& frame, const DrawCall&
             edgeVertices.insert(edgeVertices.end(), {xyz[0], xyz[1], xyz[2], 0.0f});
         }
     }
-    DrawEdgeVertices(frame, wire);
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 // The OpenGL executor's frame (GlExecutor::Impl): it composes the parts that
 // keep their own state behind their own headers (the state cache, the GPU
 // copies of the game's buffers, the edge lists, the outline plan, what nearer
-// faces hide, the run of draws waiting to go out, the presenter) and runs the
-// frame through them with the clipping and the outlined faces, whose work
-// arrays it holds.
+// faces hide, the run of draws waiting to go out, the faces that draw their
+// own outlines, the presenter) and runs the frame through them with the
+// clipping, whose work arrays it holds.
 // Here too the limits the parts agree on. Only the executor's own files
 // include this; the game sees platform/gl/gl_executor.h.
 #pragma once
@@ -20,6 +20,7 @@
 #include "platform/gl/gl_line_depth.h"
 #include "platform/gl/gl_occlusion.h"
 #include "platform/gl/gl_outline_plan.h"
+#include "platform/gl/gl_outlines.h"
 #include "platform/gl/gl_present.h"
 #include "platform/gl/gl_state_cache.h"
 #include "platform/gl/gl_uploads.h"
@@ -40,13 +41,6 @@ bool SameGeometry(const FrameRecord& frame, const DrawCall& a, const DrawCall& b
 // Whether a non-indexed draw has its matrices and `vertexCount` vertices of
 // its buffer from its start vertex, positions first.
 bool InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCount);
-
-// A linked program and where its uniforms are.
-struct ProgramInfo {
-    GLuint program = 0;
-    GLint world = -1, view = -1, projection = -1;
-    GLint toClip = -1;  // world x view x projection in one, where the program has it
-};
 
 // The vertex attribute every program takes a draw's colour from: never an
 // array, its current value set with the draw's state (it belongs to the
@@ -137,20 +131,10 @@ struct GlExecutor::Impl {
     // Which faces carry which outlines this frame, and which draws fold
     // together (gl_outline_plan.cpp).
     gl::OutlinePlan plan;
-    // Outlined runs kept on the GPU, by what they were built from.
-    struct OutlinedRun {
-        uint64_t key = 0;
-        GLuint buffer = 0;
-        std::vector<uint8_t> corners;
-    };
-    std::vector<OutlinedRun> outlinedRuns;
-    // The outlined stream and the large meshes' kept triangles for it.
-    std::vector<uint8_t> keptTriangle;
-    std::vector<uint32_t> faceIndices, exactIndices, linearIndices;
-    std::vector<uint16_t> sharedIndices;  // vertex numbers from the base vertex
-
-    GLuint faceVao = 0, litFaceVao = 0, sharedFaceVao = 0, faceIndexBuffer = 0;
-    GLuint sharedIndexBuffer = 0;
+    // The faces that draw their own outlines (gl_outlines.cpp), and what
+    // drawing them takes from the frame.
+    gl::OutlinedFaces faces;
+    gl::FaceContext FacesContext();
 
     // What nearer faces hide (gl_occlusion.cpp).
     gl::Occlusion occlusion;
@@ -193,36 +177,8 @@ struct GlExecutor::Impl {
     void WarmUp();
     bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                      ProgramInfo* out, std::string* error);
-    void UseFaceProgram(const FrameRecord& frame, const DrawCall& d, const ProgramInfo& p);
-    void SetFaceLayout(GLsizei stride, bool colourEach);
-    void SetSharedLayout();
-    void UsePlainProgram();
     void DrawOutlinedRun(const FrameRecord& frame);
     void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
-    void DrawSilhouettes(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire,
-                         const uint8_t* outside);
-    // The list an outlined triangle goes in: exactIndices where it reaches
-    // behind the eye, linearIndices where it lies wholly within the picture
-    // (and the linear variant is on), else faceIndices.
-    std::vector<uint32_t>& FaceListFor(bool behind, bool withinPicture);
-    bool FaceListsEmpty() const {
-        return faceIndices.empty() && linearIndices.empty() && exactIndices.empty();
-    }
-    // Draws the triangles listed in faceIndices through the face program,
-    // those in linearIndices through its linear variant and those in
-    // exactIndices through its exact one, from the face stream bound now, and
-    // empties the lists; they are uploaded as one store of 16-bit indices
-    // where `shortIndices`, else 32-bit. With `startEarly` the rasterizer is
-    // set going on the first half of the faces while the rest is handed over.
-    void DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
-                       bool startEarly);
-    // The triangles listed in sharedIndices through the shared variant, from
-    // the mesh's coloured vertices, in two halves like the above.
-    void DrawSharedFaces(const FrameRecord& frame, const DrawCall& d, const EdgeList& e);
-    // `count` indices of triangles from place `first` of the bound index
-    // store (of `size`-byte indices), with `inHalves` in two draws.
-    void DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count, bool inHalves);
-    void BuildFaceBuffers(const DrawCall& d, EdgeList& e);
     // An 800 x 600 framebuffer with a depth buffer; its colour a texture
     // without multisampling (`samples` 0), else a renderbuffer.
     bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);

@@ -28,10 +28,46 @@ bool gl::InRange(const FrameRecord& frame, const DrawCall& d, uint32_t vertexCou
     return static_cast<uint64_t>(d.startVertex) + vertexCount <= limit;
 }
 
-using gl::InRange;
+void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
+    gl::FaceContext ctx = FacesContext();
+    faces.DrawRun(frame, batch, ctx);
+}
 
-void GlExecutor::Impl::UseFaceProgram(const FrameRecord& frame, const DrawCall& d,
-                                      const ProgramInfo& p) {
+gl::FaceContext GlExecutor::Impl::FacesContext() {
+    return gl::FaceContext{state,      arrayBuffer, program, vao,        face,   exactFace,
+                           linearFace, sharedFace,  linear,  sharing,    hiding, occlusion,
+                           plan,       hidden,      shared,  linearDrawn};
+}
+
+void GlExecutor::SetLinearFaces(bool on) {
+    impl_->linear = on;
+}
+
+uint32_t GlExecutor::LinearInLastFrame() const {
+    return impl_->linearDrawn;
+}
+
+}  // namespace platform
+
+namespace platform::gl {
+
+OutlinedFaces::~OutlinedFaces() {
+    glDeleteVertexArrays(1, &arrays_.stream);
+    glDeleteVertexArrays(1, &arrays_.mesh);
+    glDeleteVertexArrays(1, &arrays_.shared);
+    glDeleteBuffers(1, &faceIndexBuffer_);
+    glDeleteBuffers(1, &sharedIndexBuffer_);
+    for (OutlinedRun& r : outlinedRuns_) glDeleteBuffers(1, &r.buffer);
+}
+
+void OutlinedFaces::Init() {
+    glGenVertexArrays(1, &arrays_.stream);
+    glGenVertexArrays(1, &arrays_.mesh);
+    glGenVertexArrays(1, &arrays_.shared);
+}
+
+void OutlinedFaces::UseFaceProgram(const FrameRecord& frame, const DrawCall& d,
+                                   const ProgramInfo& p) {
     glUseProgram(p.program);
     glUniformMatrix4fv(p.world, 1, GL_FALSE, &frame.matrices[d.world].m[0][0]);
     glUniformMatrix4fv(p.view, 1, GL_FALSE, &frame.matrices[d.view].m[0][0]);
@@ -44,16 +80,16 @@ void GlExecutor::Impl::UseFaceProgram(const FrameRecord& frame, const DrawCall& 
     }
 }
 
-void GlExecutor::Impl::UsePlainProgram() {
-    glUseProgram(program);
-    glBindVertexArray(vao);
+void OutlinedFaces::UsePlainProgram(const FaceContext& ctx) {
+    glUseProgram(ctx.plainProgram);
+    glBindVertexArray(ctx.vao);
 }
 
 // A run of small faces with their outlines, as one list of triangles with
 // their corners apart, kept on the GPU while the outlines hold (the walls
 // stay as they are for many frames); the few triangles that reach behind the
 // eye go after the others, through the exact variant.
-void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
+void OutlinedFaces::DrawRun(const FrameRecord& frame, const Batcher& batch, FaceContext& ctx) {
     const DrawCall& first = batch.First();
     // What the run's corners are made of: its draws' vertices and places,
     // and their triangles' outlines.
@@ -63,21 +99,23 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
         key = Mix(Mix(Mix(Mix(key, d.vertices->Id()), d.vertices->Version()), d.startVertex),
                   (uint64_t{d.primitiveCount} << 32) | (uint64_t{d.stride} << 8) |
                       static_cast<uint64_t>(d.primitive));
-        if (plan.OutlineStart(j) == kNone) continue;
-        key = KeyOfBytes(plan.SideMasks() + plan.OutlineStart(j), d.primitiveCount & ~3u, key);
-        key = KeyOfBytes(plan.SideColours() + plan.OutlineStart(j), d.primitiveCount * 4, key);
+        if (ctx.plan.OutlineStart(j) == kNone) continue;
+        key = KeyOfBytes(ctx.plan.SideMasks() + ctx.plan.OutlineStart(j), d.primitiveCount & ~3u,
+                         key);
+        key = KeyOfBytes(ctx.plan.SideColours() + ctx.plan.OutlineStart(j), d.primitiveCount * 4,
+                         key);
         for (uint32_t t = d.primitiveCount & ~3u; t < d.primitiveCount; ++t)
-            key = Mix(key, plan.SideMasks()[plan.OutlineStart(j) + t]);
+            key = Mix(key, ctx.plan.SideMasks()[ctx.plan.OutlineStart(j) + t]);
     }
     OutlinedRun* run = nullptr;
-    for (OutlinedRun& r : outlinedRuns)
+    for (OutlinedRun& r : outlinedRuns_)
         if (r.key == key) run = &r;
     if (run == nullptr) {
-        if (outlinedRuns.size() >= 4) {
-            glDeleteBuffers(1, &outlinedRuns.front().buffer);
-            outlinedRuns.erase(outlinedRuns.begin());
+        if (outlinedRuns_.size() >= 4) {
+            glDeleteBuffers(1, &outlinedRuns_.front().buffer);
+            outlinedRuns_.erase(outlinedRuns_.begin());
         }
-        run = &outlinedRuns.emplace_back();
+        run = &outlinedRuns_.emplace_back();
         run->key = key;
         std::vector<uint8_t>& out = run->corners;
         for (uint32_t j : batch.Draws()) {
@@ -94,9 +132,10 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
                 } else {
                     for (int k = 0; k < 3; ++k) c[k] = d.startVertex + t * 3 + k;
                 }
-                const bool has = plan.OutlineStart(j) != kNone;
-                const uint8_t mask = has ? plan.SideMasks()[plan.OutlineStart(j) + t] : 0;
-                const uint32_t colour = has ? plan.SideColours()[plan.OutlineStart(j) + t] : 0;
+                const bool has = ctx.plan.OutlineStart(j) != kNone;
+                const uint8_t mask = has ? ctx.plan.SideMasks()[ctx.plan.OutlineStart(j) + t] : 0;
+                const uint32_t colour =
+                    has ? ctx.plan.SideColours()[ctx.plan.OutlineStart(j) + t] : 0;
                 for (int k = 0; k < 3; ++k) {
                     const size_t o = out.size();
                     out.resize(o + kStreamCorner);
@@ -124,9 +163,9 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
         MatrixMultiply(MatrixMultiply(frame.matrices[first.world], frame.matrices[first.view]),
                        frame.matrices[first.projection]);
     const size_t corners = run->corners.size() / kStreamCorner;
-    faceIndices.clear();
-    exactIndices.clear();
-    linearIndices.clear();
+    faceIndices_.clear();
+    exactIndices_.clear();
+    linearIndices_.clear();
     for (uint32_t t = 0; t * 3 < corners; ++t) {
         bool behind = false;
         uint8_t outside = 0xFF, anyOutside = 0;
@@ -141,69 +180,71 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
             s[k] = gl::ScreenOf(q);
         }
         if (outside != 0) continue;
-        if (!behind && occlusion.Any() &&
-            Hidden(s, 3, gl::kTriangleMargin, batch.Draws().front(), batch.Draws().back()))
+        if (!behind && ctx.occlusion.Any() &&
+            ctx.Hidden(s, 3, gl::kTriangleMargin, batch.Draws().front(), batch.Draws().back()))
             continue;
-        std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0);
+        std::vector<uint32_t>& list = FaceListFor(behind, anyOutside == 0, ctx);
         list.insert(list.end(), {t * 3, t * 3 + 1, t * 3 + 2});
     }
     if (FaceListsEmpty()) return;
-    glBindVertexArray(faceVao);
+    glBindVertexArray(arrays_.stream);
     glBindBuffer(GL_ARRAY_BUFFER, run->buffer);
     SetFaceLayout(kStreamCorner, true);
-    DrawFaceLists(frame, first, corners <= 65536, false);
+    DrawFaceLists(frame, first, corners <= 65536, false, ctx);
 }
 
-std::vector<uint32_t>& GlExecutor::Impl::FaceListFor(bool behind, bool withinPicture) {
-    if (behind) return exactIndices;
-    return withinPicture && linear && linearFace.program != 0 ? linearIndices : faceIndices;
+std::vector<uint32_t>& OutlinedFaces::FaceListFor(bool behind, bool withinPicture,
+                                                  const FaceContext& ctx) {
+    if (behind) return exactIndices_;
+    return withinPicture && ctx.linear && ctx.linearFace.program != 0 ? linearIndices_
+                                                                      : faceIndices_;
 }
 
-void GlExecutor::Impl::DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
-                                     bool startEarly) {
-    if (faceIndexBuffer == 0) glGenBuffers(1, &faceIndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer);
+void OutlinedFaces::DrawFaceLists(const FrameRecord& frame, const DrawCall& d, bool shortIndices,
+                                  bool startEarly, FaceContext& ctx) {
+    if (faceIndexBuffer_ == 0) glGenBuffers(1, &faceIndexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, faceIndexBuffer_);
     // The linear ones after the others and the exact ones last, in one
     // store, a new store each time, as the rasterizer may still read the last.
-    const size_t fast = faceIndices.size();
-    faceIndices.insert(faceIndices.end(), linearIndices.begin(), linearIndices.end());
-    const size_t linearEnd = faceIndices.size();
-    faceIndices.insert(faceIndices.end(), exactIndices.begin(), exactIndices.end());
-    linearIndices.clear();
-    exactIndices.clear();
+    const size_t fast = faceIndices_.size();
+    faceIndices_.insert(faceIndices_.end(), linearIndices_.begin(), linearIndices_.end());
+    const size_t linearEnd = faceIndices_.size();
+    faceIndices_.insert(faceIndices_.end(), exactIndices_.begin(), exactIndices_.end());
+    linearIndices_.clear();
+    exactIndices_.clear();
     const size_t size = shortIndices ? 2 : 4;
     if (shortIndices) {
-        keptIndices.assign(faceIndices.begin(), faceIndices.end());
+        shortIndices_.assign(faceIndices_.begin(), faceIndices_.end());
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(keptIndices.size() * sizeof(uint16_t)),
-                     keptIndices.data(), GL_STREAM_DRAW);
+                     static_cast<GLsizeiptr>(shortIndices_.size() * sizeof(uint16_t)),
+                     shortIndices_.data(), GL_STREAM_DRAW);
     } else {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(faceIndices.size() * sizeof(uint32_t)),
-                     faceIndices.data(), GL_STREAM_DRAW);
+                     static_cast<GLsizeiptr>(faceIndices_.size() * sizeof(uint32_t)),
+                     faceIndices_.data(), GL_STREAM_DRAW);
     }
     const GLenum type = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     // The larger of the first two lists is the one to start on early.
     const bool linearLarger = linearEnd - fast > fast;
     if (fast > 0) {
-        UseFaceProgram(frame, d, face);
+        UseFaceProgram(frame, d, ctx.face);
         DrawTriangleIndices(type, size, 0, fast, startEarly && !linearLarger);
     }
     if (linearEnd > fast) {
-        linearDrawn += static_cast<uint32_t>((linearEnd - fast) / 3);
-        UseFaceProgram(frame, d, linearFace);
+        ctx.linearDrawn += static_cast<uint32_t>((linearEnd - fast) / 3);
+        UseFaceProgram(frame, d, ctx.linearFace);
         DrawTriangleIndices(type, size, fast, linearEnd - fast, startEarly && linearLarger);
     }
-    if (faceIndices.size() > linearEnd) {
-        UseFaceProgram(frame, d, exactFace);
-        DrawTriangleIndices(type, size, linearEnd, faceIndices.size() - linearEnd, false);
+    if (faceIndices_.size() > linearEnd) {
+        UseFaceProgram(frame, d, ctx.exactFace);
+        DrawTriangleIndices(type, size, linearEnd, faceIndices_.size() - linearEnd, false);
     }
-    faceIndices.clear();
-    UsePlainProgram();
+    faceIndices_.clear();
+    UsePlainProgram(ctx);
 }
 
-void GlExecutor::Impl::DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count,
-                                           bool inHalves) {
+void OutlinedFaces::DrawTriangleIndices(GLenum type, size_t size, size_t first, size_t count,
+                                        bool inHalves) {
     // In two halves, the rasterizer set going on the first while the second
     // is handed over: the same triangles in the same order.
     const size_t half = inHalves ? count / 6 * 3 : 0;
@@ -216,12 +257,4 @@ void GlExecutor::Impl::DrawTriangleIndices(GLenum type, size_t size, size_t firs
                    reinterpret_cast<const void*>((first + half) * size));
 }
 
-void GlExecutor::SetLinearFaces(bool on) {
-    impl_->linear = on;
-}
-
-uint32_t GlExecutor::LinearInLastFrame() const {
-    return impl_->linearDrawn;
-}
-
-}  // namespace platform
+}  // namespace platform::gl
