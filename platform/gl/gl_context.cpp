@@ -188,11 +188,6 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* error)
 }  // namespace
 
 GlExecutor::Impl::~Impl() {
-    const GLuint framebuffers[] = {fbo, msaaFbo};
-    const GLuint renderbuffers[] = {depthRb, msaaColourRb, msaaDepthRb};
-    glDeleteFramebuffers(2, framebuffers);
-    glDeleteRenderbuffers(3, renderbuffers);
-    glDeleteTextures(1, &colourTexture);
     glDeleteProgram(present.program);  // where it never reached the presenter
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &edgeVao);
@@ -227,8 +222,8 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glBindVertexArray(vao);
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
-    if (!BuildTarget(&fbo, &colourTexture, &depthRb, 0, error)) return false;
-    presenter.Init(fbo, colourTexture, present.program);
+    if (!target.Build(0, renderer, error)) return false;
+    presenter.Init(target.Framebuffer(), target.ColourTexture(), present.program);
     present.program = 0;  // the presenter's now
 
     // The largest count of 2 to 4 samples the colour target takes, for the
@@ -302,7 +297,7 @@ void GlExecutor::Impl::WarmUp() {
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
         glVertexAttrib4fv(gl::kColourAttribute, grey);
     };
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
@@ -441,14 +436,20 @@ bool GlExecutor::Impl::LinkProgram(const std::string& vertexSource,
     return true;
 }
 
-bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthOut, int samples,
-                                   std::string* error) {
-    glGenFramebuffers(1, fb);
-    glGenRenderbuffers(1, depthOut);
-    glBindFramebuffer(GL_FRAMEBUFFER, *fb);
+gl::RenderTarget::~RenderTarget() {
+    glDeleteFramebuffers(1, &framebuffer_);
+    const GLuint renderbuffers[] = {depthRb_, colourRb_};
+    glDeleteRenderbuffers(2, renderbuffers);
+    glDeleteTextures(1, &texture_);
+}
+
+bool gl::RenderTarget::Build(int samples, const std::string& renderer, std::string* error) {
+    glGenFramebuffers(1, &framebuffer_);
+    glGenRenderbuffers(1, &depthRb_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     if (samples == 0) {
-        glGenTextures(1, colourOut);
-        glBindTexture(GL_TEXTURE_2D, *colourOut);
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, FRAME_WIDTH, FRAME_HEIGHT, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
         // One level, read texel for pixel or nearest to it.
@@ -456,19 +457,18 @@ bool GlExecutor::Impl::BuildTarget(GLuint* fb, GLuint* colourOut, GLuint* depthO
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *colourOut, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     } else {
-        glGenRenderbuffers(1, colourOut);
-        glBindRenderbuffer(GL_RENDERBUFFER, *colourOut);
+        glGenRenderbuffers(1, &colourRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colourRb_);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, FRAME_WIDTH,
                                          FRAME_HEIGHT);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  *colourOut);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourRb_);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, *depthOut);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, FRAME_WIDTH,
                                      FRAME_HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depthOut);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         *error = "the 800 x 600 offscreen framebuffer is incomplete on " + renderer;

@@ -48,12 +48,12 @@ void GlExecutor::Execute(const FrameRecord& frame) {
         if (c.kind == CommandKind::SetRenderState && c.state == RenderState::MultisampleAntialias)
             s.multisampleState = c.value != 0;
     const bool multisample = s.multisampleState && s.msaaSamples > 0;
-    if (multisample && s.msaaFbo == 0) {
+    if (multisample && !s.msaaTarget.Built()) {
         std::string ignored;
-        if (!s.BuildTarget(&s.msaaFbo, &s.msaaColourRb, &s.msaaDepthRb, s.msaaSamples, &ignored))
-            s.msaaSamples = 0;
+        if (!s.msaaTarget.Build(s.msaaSamples, s.renderer, &ignored)) s.msaaSamples = 0;
     }
-    const GLuint target = multisample && s.msaaSamples > 0 ? s.msaaFbo : s.fbo;
+    const GLuint target =
+        multisample && s.msaaSamples > 0 ? s.msaaTarget.Framebuffer() : s.target.Framebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     s.state.Reset(s.program, s.vao);
     s.stride = 0;
@@ -75,9 +75,9 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.Flush(frame);
     s.PlaceRendererThreads(false);
 
-    if (target != s.fbo) {
+    if (target != s.target.Framebuffer()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.target.Framebuffer());
         glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }

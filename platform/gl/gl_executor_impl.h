@@ -22,6 +22,7 @@
 #include "platform/gl/gl_outline_plan.h"
 #include "platform/gl/gl_outlines.h"
 #include "platform/gl/gl_present.h"
+#include "platform/gl/gl_render_target.h"
 #include "platform/gl/gl_state_cache.h"
 #include "platform/gl/gl_uploads.h"
 
@@ -93,10 +94,11 @@ struct GlExecutor::Impl {
     GLuint program = 0, vao = 0;
     ProgramInfo plain, face, exactFace, sharedFace, linearFace, present;
     // The picture's target: its colour a texture, which the presenter draws
-    // into a drawable.
-    GLuint fbo = 0, colourTexture = 0, depthRb = 0;
+    // into a drawable; and the multisampled one resolved into it, made the
+    // first time the game asks for multisampling (gl_context.cpp).
+    gl::RenderTarget target;
     gl::Presenter presenter;
-    GLuint msaaFbo = 0, msaaColourRb = 0, msaaDepthRb = 0;
+    gl::RenderTarget msaaTarget;
 
     gl::GpuBuffers uploads;  // the GPU copies of the game's buffers (gl_uploads.cpp)
     bool haveFrame = false;
@@ -179,9 +181,6 @@ struct GlExecutor::Impl {
                      ProgramInfo* out, std::string* error);
     void DrawOutlinedRun(const FrameRecord& frame);
     void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
-    // An 800 x 600 framebuffer with a depth buffer; its colour a texture
-    // without multisampling (`samples` 0), else a renderbuffer.
-    bool BuildTarget(GLuint* fb, GLuint* colour, GLuint* depth, int samples, std::string* error);
     // The GPU copy of an index buffer, its contents uploaded where they
     // changed: as any other on the desktop (gl_desktop.cpp); WebGL fixes a
     // buffer's kind at its first binding, so there through the element
