@@ -188,16 +188,16 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* error)
 }  // namespace
 
 GlExecutor::Impl::~Impl() {
-    glDeleteProgram(present.program);  // where it never reached the presenter
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &edgeVao);
     glDeleteBuffers(1, &edgeVbo);
     glDeleteBuffers(1, &keptIndexBuffer);
-    glDeleteProgram(program);
-    glDeleteProgram(face.program);
-    glDeleteProgram(exactFace.program);
-    glDeleteProgram(sharedFace.program);
-    glDeleteProgram(linearFace.program);
+}
+
+gl::Programs::~Programs() {
+    for (const ProgramInfo* p : {&plain_, &face_, &exactFace_, &sharedFace_, &linearFace_})
+        glDeleteProgram(p->program);
+    glDeleteProgram(present_.program);  // where it never reached the presenter
 }
 
 bool GlExecutor::Impl::Init(std::string* error) {
@@ -208,7 +208,10 @@ bool GlExecutor::Impl::Init(std::string* error) {
     renderer = name != nullptr ? name : "";
     if (!CheckContext(major, minor, error)) return false;
 
-    if (!BuildProgram(error)) return false;
+    if (!programs.Build(remapDepth, error)) return false;
+    state.SetMatrixUniforms(programs.Plain().world, programs.Plain().view,
+                            programs.Plain().projection);
+    glUseProgram(programs.Plain().program);
     glGenVertexArrays(1, &vao);
     glGenVertexArrays(1, &edgeVao);
     glGenBuffers(1, &edgeVbo);
@@ -223,8 +226,7 @@ bool GlExecutor::Impl::Init(std::string* error) {
     glEnableVertexAttribArray(0);
     glVertexAttrib1f(1, 0.0f);
     if (!target.Build(0, renderer, error)) return false;
-    presenter.Init(target.Framebuffer(), target.ColourTexture(), present.program);
-    present.program = 0;  // the presenter's now
+    presenter.Init(target.Framebuffer(), target.ColourTexture(), programs.TakePresent());
 
     // The largest count of 2 to 4 samples the colour target takes, for the
     // game's MultisampleAntialias state.
@@ -267,6 +269,11 @@ bool GlExecutor::Impl::Init(std::string* error) {
 // depth-tested), and the plain program in each of its states, on the target
 // cleared before and after: no frame shows it.
 void GlExecutor::Impl::WarmUp() {
+    const ProgramInfo& plain = programs.Plain();
+    const ProgramInfo& face = programs.Face();
+    const ProgramInfo& exactFace = programs.ExactFace();
+    const ProgramInfo& linearFace = programs.LinearFace();
+    const ProgramInfo& sharedFace = programs.SharedFace();
     const float corners[3][3] = {{-0.5f, -0.5f, 0.5f}, {0.0f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
     std::vector<uint8_t> mesh(3 * kMeshCorner), stream(3 * kStreamCorner),
         sharedCorners(3 * kSharedCorner);
@@ -340,7 +347,7 @@ void GlExecutor::Impl::WarmUp() {
     }
     // The plain program in each state a frame may draw it with: depth-tested
     // or not (as the messages are), blended or not.
-    glUseProgram(program);
+    glUseProgram(plain.program);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
@@ -386,27 +393,21 @@ void gl::SetFaceLayout(GLsizei faceStride, bool colourEach) {
     }
 }
 
-bool GlExecutor::Impl::BuildProgram(std::string* error) {
+bool gl::Programs::Build(bool remapDepth, std::string* error) {
     const std::string header =
         std::string(gl::kShaderVersion) + (remapDepth ? "#define REMAP_DEPTH 1\n" : "");
-    if (!LinkProgram(header + kVertexShader, header + kFragmentShader, &plain, error)) return false;
-    if (!LinkProgram(header + kFaceVertexShader, header + kFaceFragmentShader, &face, error))
+    if (!Link(header + kVertexShader, header + kFragmentShader, &plain_, error)) return false;
+    if (!Link(header + kFaceVertexShader, header + kFaceFragmentShader, &face_, error))
         return false;
     const std::string exact = header + "#define EXACT 1\n";
-    if (!LinkProgram(exact + "#define SCREEN_LINEAR\n" + kFaceVertexShader,
-                     exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace, error))
+    if (!Link(exact + "#define SCREEN_LINEAR\n" + kFaceVertexShader,
+              exact + "#define SCREEN_LINEAR\n" + kFaceFragmentShader, &exactFace_, error))
         return false;
-    if (!BuildOwnPrograms(header, exact, kFaceVertexShader, kFaceFragmentShader, error))
-        return false;
-    program = plain.program;
-    state.SetMatrixUniforms(plain.world, plain.view, plain.projection);
-    glUseProgram(program);
-    return true;
+    return BuildOwn(header, exact, kFaceVertexShader, kFaceFragmentShader, error);
 }
 
-bool GlExecutor::Impl::LinkProgram(const std::string& vertexSource,
-                                   const std::string& fragmentSource, ProgramInfo* out,
-                                   std::string* error) {
+bool gl::Programs::Link(const std::string& vertexSource, const std::string& fragmentSource,
+                        ProgramInfo* out, std::string* error) {
     const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexSource, error);
     if (vs == 0) return false;
     const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, error);

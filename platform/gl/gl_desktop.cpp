@@ -103,20 +103,20 @@ bool GlExecutor::Impl::CheckContext(int major, int minor, std::string* error) {
 
 // The face programs' variants that interpolate linearly on the screen, and
 // the present program.
-bool GlExecutor::Impl::BuildOwnPrograms(const std::string& header, const std::string& exact,
-                                        const char* faceVertexShader,
-                                        const char* faceFragmentShader, std::string* error) {
+bool gl::Programs::BuildOwn(const std::string& header, const std::string& exact,
+                            const char* faceVertexShader, const char* faceFragmentShader,
+                            std::string* error) {
     const std::string sharedHeader =
         exact + "#define SCREEN_LINEAR noperspective\n#define EVERY_SIDE 1\n";
-    if (!LinkProgram(sharedHeader + faceVertexShader, sharedHeader + faceFragmentShader,
-                     &sharedFace, error))
+    if (!Link(sharedHeader + faceVertexShader, sharedHeader + faceFragmentShader, &sharedFace_,
+              error))
         return false;
     const std::string linearHeader = header + "#define LINEAR 1\n";
-    if (!LinkProgram(linearHeader + faceVertexShader, linearHeader + faceFragmentShader,
-                     &linearFace, error))
+    if (!Link(linearHeader + faceVertexShader, linearHeader + faceFragmentShader, &linearFace_,
+              error))
         return false;
-    return LinkProgram(header + gl::kPresentVertexShader, header + gl::kPresentFragmentShader,
-                       &present, error);
+    return Link(header + gl::kPresentVertexShader, header + gl::kPresentFragmentShader, &present_,
+                error);
 }
 
 gl::GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {

@@ -107,8 +107,8 @@ bool GlExecutor::Impl::CheckContext(int, int, std::string*) {
 
 // OpenGL ES 3.0 has no screen-linear interpolation, and the canvas takes a
 // blit: no programs beyond the common ones.
-bool GlExecutor::Impl::BuildOwnPrograms(const std::string&, const std::string&, const char*,
-                                        const char*, std::string*) {
+bool gl::Programs::BuildOwn(const std::string&, const std::string&, const char*, const char*,
+                            std::string*) {
     return true;
 }
 

@@ -55,7 +55,7 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     const GLuint target =
         multisample && s.msaaSamples > 0 ? s.msaaTarget.Framebuffer() : s.target.Framebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    s.state.Reset(s.program, s.vao);
+    s.state.Reset(s.programs.Plain().program, s.vao);
     s.stride = 0;
     s.arrayBuffer = 0;
     s.lineDepth.Plan(frame);

@@ -22,6 +22,7 @@
 #include "platform/gl/gl_outline_plan.h"
 #include "platform/gl/gl_outlines.h"
 #include "platform/gl/gl_present.h"
+#include "platform/gl/gl_programs.h"
 #include "platform/gl/gl_render_target.h"
 #include "platform/gl/gl_state_cache.h"
 #include "platform/gl/gl_uploads.h"
@@ -91,8 +92,8 @@ struct GlExecutor::Impl {
     bool internalFormatQuery = false;
     int msaaSamples = 0;  // what the context can do for the colour target, 0 for none
 
-    GLuint program = 0, vao = 0;
-    ProgramInfo plain, face, exactFace, sharedFace, linearFace, present;
+    gl::Programs programs;
+    GLuint vao = 0;  // the plain program's
     // The picture's target: its colour a texture, which the presenter draws
     // into a drawable; and the multisampled one resolved into it, made the
     // first time the game asks for multisampling (gl_context.cpp).
@@ -169,16 +170,9 @@ struct GlExecutor::Impl {
 
     ~Impl();
     bool Init(std::string* error);
-    bool BuildProgram(std::string* error);
-    // What each build asks of its context, and the programs only it has
-    // (gl_desktop.cpp, gl_es.cpp).
+    // What each build asks of its context (gl_desktop.cpp, gl_es.cpp).
     bool CheckContext(int major, int minor, std::string* error);
-    bool BuildOwnPrograms(const std::string& header, const std::string& exact,
-                          const char* faceVertexShader, const char* faceFragmentShader,
-                          std::string* error);
     void WarmUp();
-    bool LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                     ProgramInfo* out, std::string* error);
     void DrawOutlinedRun(const FrameRecord& frame);
     void DrawLitMesh(const FrameRecord& frame, const DrawCall& d, const DrawCall& wire);
     // The GPU copy of an index buffer, its contents uploaded where they

@@ -34,9 +34,22 @@ void GlExecutor::Impl::DrawOutlinedRun(const FrameRecord& frame) {
 }
 
 gl::FaceContext GlExecutor::Impl::FacesContext() {
-    return gl::FaceContext{state,      arrayBuffer, program, vao,        face,   exactFace,
-                           linearFace, sharedFace,  linear,  sharing,    hiding, occlusion,
-                           plan,       hidden,      shared,  linearDrawn};
+    return gl::FaceContext{state,
+                           arrayBuffer,
+                           programs.Plain().program,
+                           vao,
+                           programs.Face(),
+                           programs.ExactFace(),
+                           programs.LinearFace(),
+                           programs.SharedFace(),
+                           linear,
+                           sharing,
+                           hiding,
+                           occlusion,
+                           plan,
+                           hidden,
+                           shared,
+                           linearDrawn};
 }
 
 void GlExecutor::SetLinearFaces(bool on) {

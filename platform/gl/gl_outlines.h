@@ -15,16 +15,10 @@
 #include "platform/gl/gl_edge_lists.h"
 #include "platform/gl/gl_occlusion.h"
 #include "platform/gl/gl_outline_plan.h"
+#include "platform/gl/gl_programs.h"
 #include "platform/gl/gl_state_cache.h"
 
 namespace platform::gl {
-
-// A linked program and where its uniforms are.
-struct ProgramInfo {
-    GLuint program = 0;
-    GLint world = -1, view = -1, projection = -1;
-    GLint toClip = -1;  // world x view x projection in one, where the program has it
-};
 
 // The attribute layout of an outlined face's corners (`stride` bytes each,
 // the outline's colour with every corner where `colourEach`), or of a large
