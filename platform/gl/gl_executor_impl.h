@@ -1,9 +1,9 @@
 // The OpenGL executor's frame (GlExecutor::Impl): it composes the parts that
-// keep their own state behind their own headers (the state cache, the GPU
-// copies of the game's buffers, the edge lists, the outline plan, what nearer
-// faces hide, the run of draws waiting to go out, the faces that draw their
-// own outlines, the presenter) and runs the frame through them with the
-// clipping, whose work arrays it holds.
+// keep their own state behind their own headers (the programs, the picture's
+// targets, the state cache, the GPU copies of the game's buffers, the edge
+// lists, the outline plan, what nearer faces hide, the run of draws waiting
+// to go out, the faces that draw their own outlines, the presenter) and runs
+// the frame through them with the clipping, whose work arrays it holds.
 // Here too the limits the parts agree on. Only the executor's own files
 // include this; the game sees platform/gl/gl_executor.h.
 #pragma once
