@@ -6,24 +6,9 @@
 # The layers are checked as in the native build.
 include(${CMAKE_SOURCE_DIR}/cmake/Layers.cmake)
 
-# The ten sounds: WebAssembly objects take no .incbin, so the script that
-# writes the native build's assembler file writes the same table, from the
-# same files under the same names, as C++ arrays, compiled into the module.
-file(GLOB VELMAROND_WAVES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.wav)
-set(EMBED_CPP ${CMAKE_BINARY_DIR}/embedded_resources.cpp)
-add_custom_command(OUTPUT ${EMBED_CPP}
-  COMMAND ${CMAKE_COMMAND} -DFORMAT=cpp -DOUT=${EMBED_CPP} "-DWAVES=${VELMAROND_WAVES}"
-          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
-  DEPENDS ${VELMAROND_WAVES} ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
-  COMMENT "Embedding the sounds" VERBATIM)
-# As in the native build, a target here runs the command for platform/'s library.
-add_custom_target(velmarond_embedded DEPENDS ${EMBED_CPP})
-
 # The platform without SDL, libpng or the desktop's OpenGL: the browser's
 # system, WebGL 2 through the same executor, the mixer.
-set(VELMAROND_EMBEDDED ${EMBED_CPP})
 add_subdirectory(${CMAKE_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
-add_dependencies(velmarond_files velmarond_embedded)
 
 include(${CMAKE_SOURCE_DIR}/cmake/GameLibrary.cmake)
 

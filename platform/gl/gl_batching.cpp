@@ -271,13 +271,9 @@ void Batcher::DrawStripsAsList(const FrameRecord& frame, RunContext& ctx) {
                     ++ctx.hidden;
                     continue;
                 }
-                if (mayHide && ctx.occlusion.Hides(ends, 2, kLineMargin, [&](uint32_t draw) {
-                        return ctx.plan.Foldable(draws_.front(), draw) &&
-                               ctx.plan.Foldable(draws_.back(), draw);
-                    })) {
-                    ++ctx.hidden;
+                if (mayHide && HiddenBehindNearer(ctx.occlusion, ctx.plan, ends, 2, kLineMargin,
+                                                  draws_.front(), draws_.back(), ctx.hidden))
                     continue;
-                }
                 stripIndices_.insert(stripIndices_.end(), {first + k - 1, first + k});
             }
         } else {

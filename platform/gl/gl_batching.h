@@ -20,6 +20,20 @@ namespace platform::gl {
 // the buffers bound for the plain program's draws (a run rebinds them), its
 // vertex array, the stream a world run goes out through, and what nearer
 // faces hide with the count of what they did.
+// Whether the points' shape (a triangle, a line), grown by `margin` pixels,
+// lies within a nearer face and beyond it, one that the draws first to last
+// may be drawn with in either order; counted in `hidden` if so.
+inline bool HiddenBehindNearer(Occlusion& occlusion, const OutlinePlan& plan,
+                               const ScreenPoint* points, int count, float margin, uint32_t first,
+                               uint32_t last, uint32_t& hidden) {
+    if (!occlusion.Hides(points, count, margin, [&](uint32_t draw) {
+            return plan.Foldable(first, draw) && plan.Foldable(last, draw);
+        }))
+        return false;
+    ++hidden;
+    return true;
+}
+
 struct RunContext {
     StateCache& state;
     GLuint& arrayBuffer;

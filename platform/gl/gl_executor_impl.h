@@ -147,18 +147,6 @@ struct GlExecutor::Impl {
     uint32_t shared = 0;  // triangles drawn from coloured vertices this frame
     bool linear = true;
     uint32_t linearDrawn = 0;  // triangles drawn through the linear variant this frame
-    // Whether the points' shape (a triangle, a line), grown by `margin`
-    // pixels, lies within a nearer face and beyond it, one that the draws
-    // first to last may be drawn with in either order; counted as hidden if so.
-    bool Hidden(const gl::ScreenPoint* points, int count, float margin, uint32_t first,
-                uint32_t last) {
-        if (!occlusion.Hides(points, count, margin, [&](uint32_t draw) {
-                return plan.Foldable(first, draw) && plan.Foldable(last, draw);
-            }))
-            return false;
-        ++hidden;
-        return true;
-    }
 
     // Where the software renderer's threads run, as the system's hooks place
     // them: while the frame is handed over (`handingOver`), or once it has been.

@@ -46,12 +46,7 @@ struct FaceContext {
     // nearer face and beyond it, one that the draws first to last may be
     // drawn with in either order; counted as hidden if so.
     bool Hidden(const ScreenPoint* points, int count, float margin, uint32_t first, uint32_t last) {
-        if (!occlusion.Hides(points, count, margin, [&](uint32_t draw) {
-                return plan.Foldable(first, draw) && plan.Foldable(last, draw);
-            }))
-            return false;
-        ++hidden;
-        return true;
+        return HiddenBehindNearer(occlusion, plan, points, count, margin, first, last, hidden);
     }
 };
 
