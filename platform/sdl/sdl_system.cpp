@@ -24,6 +24,27 @@ namespace platform {
 
 namespace {
 
+// The player's controls around the game: pause and the volume. A held
+// volume key steps on as the keyboard repeats it; pause and mute do not.
+EventKind ControlOf(const SDL_KeyboardEvent& key) {
+    if ((key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) != 0) return EventKind::Other;
+    switch (key.keysym.scancode) {
+        case SDL_SCANCODE_P:
+        case SDL_SCANCODE_PAUSE:
+            return key.repeat == 0 ? EventKind::Pause : EventKind::Other;
+        case SDL_SCANCODE_M:
+            return key.repeat == 0 ? EventKind::Mute : EventKind::Other;
+        case SDL_SCANCODE_MINUS:
+        case SDL_SCANCODE_KP_MINUS:
+            return EventKind::VolumeDown;
+        case SDL_SCANCODE_EQUALS:
+        case SDL_SCANCODE_KP_PLUS:
+            return EventKind::VolumeUp;
+        default:
+            return EventKind::Other;
+    }
+}
+
 class SdlWindow : public MainWindow {
   public:
     SdlWindow(const WindowOptions& window, SdlInput& input)
@@ -245,6 +266,7 @@ bool SdlWindow::PeekEvent(Event* event) {
                  e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
                 (e.key.keysym.mod & KMOD_ALT) != 0 && e.key.repeat == 0)
                 SetFullscreen(!fullscreen_);
+            event->kind = ControlOf(e.key);
             break;
         case SDL_QUIT:
             event->kind = Destroy();

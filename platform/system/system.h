@@ -21,7 +21,13 @@ enum class EventKind : uint8_t {
     Destroy,  // the window is closed, or the desktop ends the session
     FocusGained,
     FocusLost,
-    Other  // any other message: taken, and it costs the pass its frame
+    // The player's controls around the game, never part of a frame's input
+    // (a recording holds none of them):
+    Pause,       // P, the Pause key, a gamepad's Start: pause, or go on
+    VolumeDown,  // - and the keypad's minus
+    VolumeUp,    // = and the keypad's plus
+    Mute,        // M: mute, or sound again
+    Other        // any other message: taken, and it costs the pass its frame
 };
 
 struct Event {
@@ -100,6 +106,25 @@ class System {
 struct WindowOptions {
     bool windowed = false;
     int width = 800, height = 600;
+    // Swaps wait for the screen's refresh where the driver offers it: no
+    // tearing. The frames still start on their own deadlines.
+    bool vsync = true;
+};
+
+// How the player's own input is read into a frame's: the mouse's speed and
+// direction, the keys' places, the gamepad's dead zone.
+struct InputOptions {
+    // The mouse's motion into the game's cursor, 0.1 to 10; the game's own
+    // limit on a frame's motion comes after it.
+    float mouseSpeed = 1.0f;
+    bool invertLook = false;  // up and down swapped, for the mouse and the right stick
+    // The key of each Key by its SDL scancode name ("W", "Left", "Escape"),
+    // indexed by the Key's value; empty keeps the default. The entry of
+    // Key::LeftButton is a key that fires besides the left button (none by
+    // default).
+    std::string keyNames[static_cast<int>(Key::Count)];
+    // Of a stick's travel from its centre, 0 to 0.9: nearer the centre is still.
+    float deadZone = 0.25f;
 };
 
 }  // namespace platform
