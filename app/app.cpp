@@ -1,12 +1,17 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/overlay.h"
 #include "flow/run_frame.h"
 #include "flow/world_setup.h"
 #include "platform/files/output_file.h"
 #include "platform/system/ending_signals.h"
 #include "platform/system/last_words.h"
+#include "platform/system/pacing.h"
 #include "player/keyboard.h"
 #include "player/mouse.h"
 #include "record/dump.h"
@@ -48,6 +53,107 @@ void ReleaseAll(World& world) {
     d.ReleaseSounds();
 }
 
+void ApplySound(World& world, const FrameLoop& loop) {
+    if (world.devices.audio) {
+        world.devices.audio->SetPlayerLevel(loop.volume, loop.muted);
+        world.devices.audio->SetPaused(loop.paused);
+    }
+}
+
+namespace {
+
+constexpr uint32_t kVolumeShownMs = 1000;
+constexpr int kVolumeStep = 10;
+
+platform::FrameExecutor* ExecutorOf(World& world) {
+    return world.devices.graphics ? world.devices.graphics->Executor() : nullptr;
+}
+
+void SetPaused(World& world, FrameLoop& loop, bool paused) {
+    if (paused == loop.paused) return;
+    loop.paused = paused;
+    loop.redraw = paused;
+    ApplySound(world, loop);
+}
+
+void ChangeSound(World& world, FrameLoop& loop, int volume, bool muted, uint32_t now) {
+    volume = std::clamp(volume, 0, 100);
+    const bool changed = volume != loop.volume || muted != loop.muted;
+    loop.volume = volume;
+    loop.muted = muted;
+    loop.volumeShown = true;
+    loop.volumeShownUntil = now + kVolumeShownMs;
+    loop.redraw = loop.paused;
+    ApplySound(world, loop);
+    if (changed && loop.soundChanged) loop.soundChanged(loop.volume, loop.muted);
+}
+
+// The player's controls around the game: they change no frame's input.
+void TakeControl(World& world, FrameLoop& loop, platform::EventKind kind) {
+    using platform::EventKind;
+    const uint32_t now = world.devices.system->clock().TickCount();
+    switch (kind) {
+        case EventKind::Pause:
+            SetPaused(world, loop, !loop.paused);
+            break;
+        case EventKind::Suspend:
+            SetPaused(world, loop, true);
+            break;
+        case EventKind::Resume:
+            SetPaused(world, loop, false);
+            break;
+        case EventKind::VolumeDown:
+            ChangeSound(world, loop, loop.volume - kVolumeStep, loop.muted, now);
+            break;
+        case EventKind::VolumeUp:
+            // A step up sounds again, as it does on any player.
+            ChangeSound(world, loop, loop.volume + kVolumeStep, false, now);
+            break;
+        case EventKind::Mute:
+            ChangeSound(world, loop, loop.volume, !loop.muted, now);
+            break;
+        default:
+            break;
+    }
+}
+
+// Draws what is over the picture the executor has just drawn: the shade and
+// "PAUSED" while paused, the volume's line while it is up.
+void DrawOverlay(World& world, FrameLoop& loop, platform::FrameExecutor& executor) {
+    std::vector<OverlayLine> lines;
+    if (loop.paused) lines.push_back(CentredLine("PAUSED", -20, 8));
+    if (loop.volumeShown)
+        lines.push_back(CentredLine(VolumeText(loop.volume, loop.muted), -300, 3));
+    if (!loop.paused && lines.empty()) return;
+    if (!loop.overlay) loop.overlay = std::make_shared<Overlay>(world.devices.graphics.get());
+    if (const platform::FrameRecord* over = loop.overlay->Build(loop.paused, lines))
+        executor.Execute(*over);
+}
+
+// A paused pass: the picture drawn again when what is over it has changed,
+// shown again when a message may have uncovered it; then the frame's wait,
+// so that waiting costs nothing.
+void PausedPass(World& world, FrameLoop& loop, uint32_t t0) {
+    platform::System& system = *world.devices.system;
+    if (loop.volumeShown && platform::ElapsedMs(t0, loop.volumeShownUntil) < 0x80000000u) {
+        loop.volumeShown = false;
+        loop.redraw = true;
+    }
+    if (loop.redraw) {
+        if (platform::FrameExecutor* executor = ExecutorOf(world)) {
+            executor->Execute(world.devices.device->LastFrame());
+            DrawOverlay(world, loop, *executor);
+        }
+        loop.redraw = false;
+        loop.present = true;
+    }
+    if (loop.present) system.window().Present();
+    loop.present = false;
+    system.clock().WaitFrameEnd(t0, kFramePeriodMs);
+}
+
+}  // namespace
+
 bool FramePass(World& world, FrameLoop& loop) {
     if (loop.quit || loop.released) return false;
     platform::System& system = *world.devices.system;
@@ -56,11 +162,20 @@ bool FramePass(World& world, FrameLoop& loop) {
         if (event.kind == platform::EventKind::Destroy) {
             ReleaseAll(world);
             loop.released = true;
+        } else {
+            TakeControl(world, loop, event.kind);
+            loop.present = loop.paused;
         }
         return !loop.released;
     }
     platform::Clock& clock = system.clock();
     const uint32_t t0 = clock.TickCount();
+    if (loop.paused && world.devices.device) {
+        PausedPass(world, loop, t0);
+        return true;
+    }
+    if (loop.volumeShown && platform::ElapsedMs(t0, loop.volumeShownUntil) < 0x80000000u)
+        loop.volumeShown = false;
     // The source has put its cursor back at the centre if it had the focus.
     const FrameInput input = world.devices.input->ReadFrameInput();
     if (input.focus) {
@@ -73,9 +188,10 @@ bool FramePass(World& world, FrameLoop& loop) {
     RunFrame(world);
     if (device.PresentedFrames() != presented) {
         // The frame's record is closed: drawn, then shown.
-        if (platform::FrameExecutor* executor =
-                world.devices.graphics ? world.devices.graphics->Executor() : nullptr)
+        if (platform::FrameExecutor* executor = ExecutorOf(world)) {
             executor->Execute(device.LastFrame());
+            if (loop.volumeShown) DrawOverlay(world, loop, *executor);
+        }
         system.window().Present();
     }
     clock.WaitFrameEnd(t0, kFramePeriodMs);
@@ -133,6 +249,10 @@ int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
     // So that any game can be made again with --seed.
     std::fprintf(stderr, "velmarond: arena seed %u\n", seed);
     FrameLoop loop;
+    loop.volume = extras.volume;
+    loop.muted = extras.muted;
+    loop.soundChanged = extras.soundChanged;
+    ApplySound(world, loop);
     bool dumpFailed = false;
     for (;;) {
         if (extras.finished && extras.finished()) break;

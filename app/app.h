@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "flow/world.h"
@@ -13,10 +14,31 @@
 // False (with one line on standard error) when a step failed.
 bool StartGame(World& world, uint32_t seed);
 
+class Overlay;
+
 struct FrameLoop {
     bool quit = false;      // the keyboard asked to quit: the frame in progress completes
     bool released = false;  // the window was destroyed and everything released
+
+    // The player's comforts around the game. Paused, no frame runs (none is
+    // read, recorded or dumped), the sound holds and the last picture stays,
+    // dimmed, with "PAUSED" over it.
+    bool paused = false;
+    int volume = 100;  // 0 to 100, ten a step
+    bool muted = false;
+    // Told the volume and mute each time the player changes them.
+    std::function<void(int volume, bool muted)> soundChanged;
+
+    // The volume's line stays up until this tick.
+    bool volumeShown = false;
+    uint32_t volumeShownUntil = 0;
+    bool redraw = false;   // what is over the paused picture has changed
+    bool present = false;  // the paused picture is shown again (a message may have uncovered it)
+    std::shared_ptr<Overlay> overlay;
 };
+
+// The player's volume and mute handed to the sound device, if there is one.
+void ApplySound(World& world, const FrameLoop& loop);
 
 // One pass of the loop: one event, or one frame. False once the loop has stopped.
 bool FramePass(World& world, FrameLoop& loop);
@@ -38,6 +60,10 @@ struct RunExtras {
     // once the game has started: a game that cannot start touches no file.
     Recorder* recorder = nullptr;
     std::string recordFile;
+    // The volume the game starts with, and who is told when the player changes it.
+    int volume = 100;
+    bool muted = false;
+    std::function<void(int volume, bool muted)> soundChanged;
 };
 
 // The whole program on `system`, its arena made from `seed`: 0 after a

@@ -24,6 +24,8 @@ class MixerSoundDevice : public SoundDevice {
     // Called from one thread at a time (the audio callback, or the harness).
     void Mix(int16_t* stereo, int frames) override;
     int OutputRate() const override { return outputRate_; }
+    void SetPlayerLevel(int, bool) override {}
+    void SetPaused(bool) override {}
 
   protected:
     std::shared_ptr<MixerCore> core_;

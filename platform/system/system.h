@@ -24,6 +24,8 @@ enum class EventKind : uint8_t {
     // The player's controls around the game, never part of a frame's input
     // (a recording holds none of them):
     Pause,       // P, the Pause key, a gamepad's Start: pause, or go on
+    Suspend,     // pause if not paused (the page has lost the pointer)
+    Resume,      // go on if paused (the page has the pointer again)
     VolumeDown,  // - and the keypad's minus
     VolumeUp,    // = and the keypad's plus
     Mute,        // M: mute, or sound again
