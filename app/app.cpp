@@ -74,6 +74,7 @@ void SetPaused(World& world, FrameLoop& loop, bool paused) {
     loop.paused = paused;
     loop.redraw = paused;
     ApplySound(world, loop);
+    world.devices.system->window().GamePaused(paused);
 }
 
 void ChangeSound(World& world, FrameLoop& loop, int volume, bool muted, uint32_t now) {

@@ -44,6 +44,7 @@ struct WebGame {
     std::vector<int16_t> sound;
     std::vector<float> frameMs;
     std::vector<uint8_t> picture;  // the last frame's, as the page last read it
+    bool running = false;          // the animation frames are stepping the game
 };
 
 bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
@@ -60,11 +61,13 @@ void Refuse(const std::string& what) {
     platform::ShowGameOver("The game cannot start: " + what);
 }
 
+enum class Step { Ran, Paused, Ended };
+
 // One game frame, as the harness runs it: the script's placement first, the
 // passes of the loop until the frame has run, the frame's sound mixed (its 24
-// ms, the remainder carried), the frame's line of the dump. False once the
-// loop has ended.
-bool StepFrame(WebGame& w) {
+// ms, the remainder carried), the frame's line of the dump. Paused before
+// the frame could run, it has not run; Ended once the loop has ended.
+Step StepFrame(WebGame& w) {
     Game& game = w.world->game;
     if (w.scripted && w.live && game.frameCount >= w.script.lastFrame) {
         w.scripted = false;
@@ -82,8 +85,8 @@ bool StepFrame(WebGame& w) {
     const int32_t next = game.frameCount + 1;
     game.soundStarts.clear();
     bool more = true;
-    while (more && game.frameCount < next) more = FramePass(*w.world, w.loop);
-    if (game.frameCount < next) return false;
+    while (more && game.frameCount < next && !w.loop.paused) more = FramePass(*w.world, w.loop);
+    if (game.frameCount < next) return more ? Step::Paused : Step::Ended;
     if (w.times) {
         w.system->FinishDrawing();
         w.frameMs.push_back(static_cast<float>(platform::WebNow() - t0));
@@ -97,7 +100,17 @@ bool StepFrame(WebGame& w) {
     platform::QueueWebAudio(w.sound.data(), n);
 
     if (w.dump) platform::ConsoleLog(FrameJson(game, w.world->devices.device->LastFrame()));
-    return more;
+    return more ? Step::Ran : Step::Ended;
+}
+
+// While paused: the passes of the loop for the messages that came (one may
+// go on), then one that shows the paused picture. No frame runs, and the
+// time paused is not made up afterwards.
+void PausedPasses(WebGame& w, double now) {
+    const int32_t frames = w.world->game.frameCount;
+    for (int i = 0; i < 64 && w.loop.paused && w.world->game.frameCount == frames; ++i)
+        if (!FramePass(*w.world, w.loop)) break;
+    w.origin = now - static_cast<double>(w.stepped) * kFrameMs;
 }
 
 void LogTimes(const WebGame& w) {
@@ -116,6 +129,8 @@ void LogTimes(const WebGame& w) {
 
 bool OnAnimationFrame(WebGame& w, double now) {
     if (w.origin < 0) w.origin = now;
+    if (w.loop.paused) PausedPasses(w, now);
+    if (w.loop.paused) return true;
     const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));
     int64_t behind = due - w.stepped;
     if (behind > kMaxCatchUp) {
@@ -123,13 +138,18 @@ bool OnAnimationFrame(WebGame& w, double now) {
         behind = kMaxCatchUp;
     }
     for (int64_t i = 0; i < behind; ++i) {
+        const Step step = StepFrame(w);
+        if (step == Step::Paused) {
+            PausedPasses(w, now);
+            return true;
+        }
         ++w.stepped;
-        const bool more = StepFrame(w);
+        const bool more = step == Step::Ran;
         const int32_t frames = w.world->game.frameCount;
         if (!more) {
             LogTimes(w);
             platform::ShowGameOver("Game over after " + std::to_string(frames) +
-                                   " frames: reload the page to play another arena.");
+                                   " frames: New arena plays another.");
             return false;
         }
         if (w.frameLimit > 0 && frames >= w.frameLimit) {
@@ -151,6 +171,60 @@ extern "C" const uint8_t* velmarond_web_picture(void* handle) {
     if (game == nullptr || !game->system || !game->system->ReadPicture(&game->picture))
         return nullptr;
     return game->picture.data();
+}
+
+namespace {
+
+// Starts the arena of `seed` on the page's system: false with the game's
+// end shown when it cannot start.
+bool StartArena(WebGame& w, uint32_t seed) {
+    w.world = std::make_unique<World>(w.system.get());
+    if (!StartGame(*w.world, seed)) {
+        // The system's error is already one line of its own.
+        const std::string& error = w.system->window().Error();
+        platform::ShowGameOver("The game cannot start: " +
+                               (error.empty() ? std::string("start-up failed") : error));
+        return false;
+    }
+    std::fprintf(stderr, "velmarond: arena seed %u\n", seed);
+    platform::ShowSeed(seed);
+    return true;
+}
+
+void Run(WebGame* w) {
+    w->running = true;
+    platform::RunAnimationFrames([w](double now) {
+        w->running = OnAnimationFrame(*w, now);
+        return w->running;
+    });
+}
+
+}  // namespace
+
+// Another game in the same page (the page's "New arena"): the game in play
+// ends as a closed window ends it, and the arena of `seed` starts, played by
+// the player (a script of the page's address is not played again). A seed
+// below 0 or past 2^32 - 1 is the clock's. False when it cannot start.
+extern "C" int velmarond_new_arena(void* handle, double seed) {
+    auto* w = static_cast<WebGame*>(handle);
+    if (w == nullptr || !w->system) return 0;
+    if (w->world) ReleaseAll(*w->world);
+    w->world.reset();
+    w->loop = FrameLoop{};
+    w->system->window().GamePaused(false);  // the new game is not paused
+    w->scripted = false;
+    w->system->ClearScriptedInput();
+    w->frameLimit = 0;
+    w->origin = -1.0;
+    w->stepped = 0;
+    w->audioDone = 0;
+    w->frameMs.clear();
+    const uint32_t arenaSeed = seed >= 0 && seed <= 4294967295.0
+                                   ? static_cast<uint32_t>(seed)
+                                   : static_cast<uint32_t>(w->system->clock().CalendarTime());
+    if (!StartArena(*w, arenaSeed)) return 0;
+    if (!w->running) Run(w);
+    return 1;
 }
 
 int main(int argc, char** argv) {
@@ -201,17 +275,8 @@ int main(int argc, char** argv) {
     if (w->scripted) w->system->SetScriptedInput(FrameInput{});
     const uint32_t arenaSeed =
         seed ? *seed : static_cast<uint32_t>(w->system->clock().CalendarTime());
-    w->world = std::make_unique<World>(w->system.get());
-    if (!StartGame(*w->world, arenaSeed)) {
-        // The system's error is already one line of its own.
-        const std::string& error = w->system->window().Error();
-        platform::ShowGameOver("The game cannot start: " +
-                               (error.empty() ? std::string("start-up failed") : error));
-        return 1;
-    }
-    std::fprintf(stderr, "velmarond: arena seed %u\n", arenaSeed);
-    platform::ShowSeed(arenaSeed);
+    if (!StartArena(*w, arenaSeed)) return 1;
     platform::HandGameToPage(w);
-    platform::RunAnimationFrames([w](double now) { return OnAnimationFrame(*w, now); });
+    Run(w);
     return 0;
 }

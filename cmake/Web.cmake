@@ -22,7 +22,7 @@ set_target_properties(velmarond PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY
 # the animation frames go on calling into the module.
 target_link_options(velmarond PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sMINIFY_HTML=0 -sEXPORTED_FUNCTIONS=_main,_velmarond_web_picture
+  -sMINIFY_HTML=0 -sEXPORTED_FUNCTIONS=_main,_velmarond_web_picture,_velmarond_new_arena
   "-sEXPORTED_RUNTIME_METHODS=ccall")
 
 # The page beside the module.

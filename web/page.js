@@ -72,8 +72,15 @@
     canvas: canvas,
     arguments: args,
     showSeed: function (seed) {
-      document.getElementById("seed").textContent = "arena seed " + seed;
+      document.getElementById("seed-text").textContent = "arena seed " + seed;
       document.body.dataset.seed = String(seed);
+    },
+    showPaused: function (paused) {
+      document.body.dataset.paused = paused ? "1" : "0";
+      const over = document.getElementById("over");
+      if (document.body.dataset.state === "ended") return;
+      over.textContent = paused ? "Paused: click the picture to go on." : "";
+      over.hidden = !paused;
     },
     showGameOver: function (line) {
       const over = document.getElementById("over");
@@ -94,6 +101,22 @@
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () { document.body.dataset.state = "running"; },
   };
+
+  // Another arena without leaving the page: the game in play ends and one of
+  // a new seed starts, played by the player.
+  document.getElementById("new").addEventListener("click", function () {
+    if (!Module.velmarondGame || !Module._velmarond_new_arena) return;
+    const over = document.getElementById("over");
+    over.hidden = true;
+    over.textContent = "";
+    document.body.dataset.state = "running";
+    document.body.dataset.paused = "0";
+    const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+    if (!Module._velmarond_new_arena(Module.velmarondGame, seed)) return;
+    startAudio();
+    canvas.requestPointerLock();
+    canvas.focus();
+  });
 
   canvas.addEventListener("click", function () {
     startAudio();

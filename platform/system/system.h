@@ -54,6 +54,10 @@ class MainWindow {
     // Shows the frame the executor has just drawn (swaps the window, copies
     // it to the canvas); nothing where there is nothing to show it in.
     virtual void Present() {}
+    // The game has paused or goes on: what the player did meanwhile (keys
+    // and clicks pressed, the mouse moved) is no frame's, and is forgotten
+    // as it goes on.
+    virtual void GamePaused(bool paused) { (void)paused; }
 };
 
 // The frame loop's clock.

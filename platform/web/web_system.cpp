@@ -30,11 +30,33 @@ struct KeyBinding {
     const char* code;  // KeyboardEvent.code: a position on the keyboard, whatever its layout
 };
 
+// Escape is the browser's: it gives the pointer back, which pauses the game.
+// A game in a page ends as the page is left.
 constexpr KeyBinding kKeys[] = {
-    {Key::Escape, "Escape"},    {Key::Left, "ArrowLeft"}, {Key::Up, "ArrowUp"},
-    {Key::Right, "ArrowRight"}, {Key::Down, "ArrowDown"}, {Key::A, "KeyA"},
-    {Key::D, "KeyD"},           {Key::S, "KeyS"},         {Key::W, "KeyW"},
+    {Key::Left, "ArrowLeft"}, {Key::Up, "ArrowUp"}, {Key::Right, "ArrowRight"},
+    {Key::Down, "ArrowDown"}, {Key::A, "KeyA"},     {Key::D, "KeyD"},
+    {Key::S, "KeyS"},         {Key::W, "KeyW"},
 };
+
+struct ControlBinding {
+    EventKind control;
+    const char* code;
+    bool repeats;  // a held volume key steps on as the keyboard repeats it
+};
+
+constexpr ControlBinding kControls[] = {
+    {EventKind::Pause, "KeyP", false},
+    {EventKind::Pause, "Pause", false},
+    {EventKind::Mute, "KeyM", false},
+    {EventKind::VolumeDown, "Minus", true},
+    {EventKind::VolumeDown, "NumpadSubtract", true},
+    {EventKind::VolumeUp, "Equal", true},
+    {EventKind::VolumeUp, "NumpadAdd", true},
+};
+
+EM_JS(void, velmarond_show_paused, (int paused), {
+    if (Module.showPaused) Module.showPaused(paused != 0);
+});
 
 class BrowserSystem final : public WebSystem {
   public:
@@ -91,6 +113,8 @@ class BrowserSystem final : public WebSystem {
     void OnButton(int button, bool down);
     void OnMotion(int64_t dx, int64_t dy);
     void OnFocus();
+    void OnPointerLock(bool locked);
+    void GamePaused(bool paused) override;
 
   private:
     bool PageHasFocus() const {
@@ -108,6 +132,7 @@ class BrowserSystem final : public WebSystem {
     // shorter than a frame still reaches the game.
     uint16_t pressed_ = 0;
     bool focus_ = true;
+    bool paused_ = false;
     bool callbacksSet_ = false;
     int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
     int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
@@ -127,6 +152,11 @@ EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* data) {
     bool ours = false;
     static_cast<BrowserSystem*>(data)->OnKey(e, false, &ours);
     return ours ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnPointerLockChange(int, const EmscriptenPointerlockChangeEvent* e, void* data) {
+    static_cast<BrowserSystem*>(data)->OnPointerLock(e->isActive != 0);
+    return EM_FALSE;
 }
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void* data) {
@@ -165,6 +195,10 @@ BrowserSystem::~BrowserSystem() {
 }
 
 bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
+    cursorX_ = width / 2;
+    cursorY_ = height / 2;
+    // Another arena in the same page draws with the context it already has.
+    if (executor_ && width == width_ && height == height_) return true;
     width_ = width;
     height_ = height;
     // The canvas holds exactly the picture; the page scales it with 4:3 kept.
@@ -203,6 +237,8 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocusEvent);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocusEvent);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+    emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
+                                              OnPointerLockChange);
     focus_ = PageHasFocus();
     cursorX_ = width / 2;
     cursorY_ = height / 2;
@@ -210,6 +246,11 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
 }
 
 void BrowserSystem::OnKey(const EmscriptenKeyboardEvent* e, bool down, bool* ours) {
+    for (const ControlBinding& c : kControls) {
+        if (std::strcmp(e->code, c.code) != 0) continue;
+        *ours = true;
+        if (down && !scripted_ && (c.repeats || !e->repeat)) events_.push_back(Event{c.control});
+    }
     for (const KeyBinding& k : kKeys) {
         if (std::strcmp(e->code, k.code) != 0) continue;
         *ours = true;
@@ -224,6 +265,11 @@ void BrowserSystem::OnKey(const EmscriptenKeyboardEvent* e, bool down, bool* our
 
 void BrowserSystem::OnButton(int button, bool down) {
     if (button != 0) return;
+    // A click on the paused picture goes on; it is no shot.
+    if (paused_) {
+        if (down && !scripted_) events_.push_back(Event{EventKind::Resume});
+        return;
+    }
     // The click that takes the pointer lock is not a shot.
     EmscriptenPointerlockChangeEvent lock;
     const bool locked =
@@ -243,10 +289,27 @@ void BrowserSystem::OnMotion(int64_t dx, int64_t dy) {
     // long is 32 bits here, and the sum is taken in 64 so that a move near
     // its limit cannot overflow an int.
     EmscriptenPointerlockChangeEvent lock;
-    if (emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS || !lock.isActive)
+    if (paused_ || emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS ||
+        !lock.isActive)
         return;
     cursorX_ = static_cast<int>(std::clamp<int64_t>(cursorX_ + dx, 0, width_ - 1));
     cursorY_ = static_cast<int>(std::clamp<int64_t>(cursorY_ + dy, 0, height_ - 1));
+}
+
+void BrowserSystem::OnPointerLock(bool locked) {
+    // The pointer given back (Escape, another window) pauses the game; taken
+    // again (a click on the picture) it goes on.
+    if (!scripted_) events_.push_back(Event{locked ? EventKind::Resume : EventKind::Suspend});
+}
+
+void BrowserSystem::GamePaused(bool paused) {
+    paused_ = paused;
+    velmarond_show_paused(paused ? 1 : 0);
+    if (paused) return;
+    pressed_ = 0;
+    held_ &= static_cast<uint16_t>(~Bit(Key::LeftButton));  // the click that went on is no shot
+    cursorX_ = width_ / 2;
+    cursorY_ = height_ / 2;
 }
 
 void BrowserSystem::OnFocus() {

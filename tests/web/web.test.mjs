@@ -66,7 +66,7 @@ describe("the page runs the harness's frames", () => {
       const { page, dump, other } = await open(browser, served.base,
         { seed: String(seed), script, frames: "470", dump: "1" });
       await waitEnded(page);
-      assert.equal(await page.$eval("#seed", (e) => e.textContent), `arena seed ${seed}`);
+      assert.equal(await page.$eval("#seed-text", (e) => e.textContent), `arena seed ${seed}`);
       await page.close();
       assert.equal(dump.length, expected.length, other.join("\n"));
       for (let i = 0; i < expected.length; ++i)
@@ -102,7 +102,7 @@ describe("the page plays a recording with its own seed", () => {
       const { page, dump, other: log } = await open(browser, served.base,
                                                     { script: recording(seed), dump: "1" });
       await waitEnded(page);
-      assert.equal(await page.$eval("#seed", (e) => e.textContent), `arena seed ${seed}`,
+      assert.equal(await page.$eval("#seed-text", (e) => e.textContent), `arena seed ${seed}`,
                    log.join("\n"));
       assert.match(await page.$eval("#over", (e) => e.textContent), /^Game over after 345 frames/);
       await page.close();
@@ -157,7 +157,7 @@ test("without a seed the page takes the clock's seconds, past 2038 too", async (
     await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seconds * 1000 + 500);
     await page.goto(served.base + "?frames=1");
     await waitEnded(page, 30000);
-    const shown = await page.$eval("#seed", (e) => e.textContent);
+    const shown = await page.$eval("#seed-text", (e) => e.textContent);
     await page.close();
     assert.equal(shown, `arena seed ${seed}`, `at ${seconds} s`);
   }
@@ -227,7 +227,7 @@ test("a player's click fires a carried pellet", async () => {
   await page.close();
 });
 
-test("a player's keys, mouse and Escape reach the game", async () => {
+test("a player's keys and mouse reach the game; Escape and P pause it; New arena starts another", async () => {
   const { page, dump, other } = await open(browser, served.base, { seed: "4242", dump: "1" });
   const state = () => JSON.parse(dump.at(-1));
   // The descent takes its 300 frames whatever the player does.
@@ -264,12 +264,47 @@ test("a player's keys, mouse and Escape reach the game", async () => {
   assert.ok(Math.abs(far + 1 / 3) < 1e-3,
             `an enormous move right turns right by a third of a radian: ${far}`);
 
+  // Escape gives the pointer back, and that pauses the game: no frame runs
+  // until a click on the picture takes the pointer again.
+  // (Headless Chromium does not give the pointer back for an Escape sent
+  // through the protocol, so the test gives it back as the browser would.)
   await page.keyboard.press("Escape");
-  await waitEnded(page, 10000);
-  const line = await page.$eval("#over", (e) => e.textContent);
-  assert.match(line, /Game over.*reload the page/);
-  const ended = dump.length;
+  await frameAfter(3);
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => document.body.dataset.paused === "1", { timeout: 10000 });
+  const paused = dump.length;
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(dump.length, paused, "no frame runs while paused");
+  assert.notEqual(await page.evaluate(() => document.body.dataset.state), "ended");
+  await page.click("#canvas");
+  await page.waitForFunction(() => document.body.dataset.paused === "0", { timeout: 10000 });
+  await frameAfter(5);
+  // P pauses and goes on as well; the volume keys run no frame of their own.
+  await page.keyboard.press("p");
+  await page.waitForFunction(() => document.body.dataset.paused === "1", { timeout: 10000 });
+  const pausedAgain = dump.length;
+  await page.keyboard.press("Minus");
+  await page.keyboard.press("m");
   await new Promise((r) => setTimeout(r, 300));
-  assert.equal(dump.length, ended, "no frame runs after Escape");
+  assert.equal(dump.length, pausedAgain, "no frame runs while paused");
+  await page.keyboard.press("p");
+  await frameAfter(5);
+
+  // Another arena without leaving the page: the pointer given back (the
+  // game pauses), then the button: a new seed, from frame 1 again, playing.
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => document.body.dataset.paused === "1", { timeout: 10000 });
+  const seedBefore = await page.evaluate(() => document.body.dataset.seed);
+  const count = dump.length;
+  await page.click("#new");
+  await page.waitForFunction((s) => document.body.dataset.seed !== s, { timeout: 10000 }, seedBefore);
+  while (dump.length < count + 3) await new Promise((r) => setTimeout(r, 50));
+  const fresh = dump.slice(count).map((l) => JSON.parse(l));
+  assert.equal(fresh[0].frame, 1, "the new arena starts at its first frame: " + other.join("\n"));
+  assert.equal(await page.$eval("#seed-text", (e) => e.textContent),
+               `arena seed ${await page.evaluate(() => document.body.dataset.seed)}`);
+  assert.equal(await page.evaluate(() => document.body.dataset.paused), "0");
+  await frameAfter(5);  // and it goes on
+  assert.ok(!other.some((l) => l.startsWith("pageerror")), other.join("\n"));
   await page.close();
 });
