@@ -50,6 +50,23 @@ bool ParseWholeNumber(const char* text, int64_t min, int64_t max, int64_t* out) 
     return true;
 }
 
+bool ParseDecimal(const char* text, double min, double max, double* out) {
+    const char* end = text;
+    size_t digits = 0;
+    while (*end >= '0' && *end <= '9') ++end, ++digits;
+    if (*end == '.') {
+        ++end;
+        while (*end >= '0' && *end <= '9') ++end, ++digits;
+    }
+    if (digits == 0 || *end != '\0') return false;
+    // The game never sets a locale: the point is C's.
+    char* at = nullptr;
+    const double v = std::strtod(text, &at);
+    if (at != end || !(v >= min && v <= max)) return false;
+    *out = v;
+    return true;
+}
+
 bool ParseNumberBefore(const char* text, char separator, int64_t min, int64_t max, int64_t* out,
                        const char** rest) {
     const char* at = std::strchr(text, separator);

@@ -15,6 +15,10 @@
 // A whole decimal number from min to max, nothing before or after it.
 bool ParseWholeNumber(const char* text, int64_t min, int64_t max, int64_t* out);
 
+// A decimal number from min to max ("2", "0.5", "1.", ".25"), nothing before
+// or after it: no sign, no exponent.
+bool ParseDecimal(const char* text, double min, double max, double* out);
+
 // The whole number from min to max that `text` starts with, up to the first
 // `separator` ("12" of "12:a.png", "800" of "800x600"); *rest is what follows
 // the separator. False without a separator or with a bad number.

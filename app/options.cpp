@@ -11,7 +11,20 @@
 
 namespace {
 
-enum Option { kSeed = 1000, kWindow, kRecord, kReplay, kDump, kHelp, kVersion };
+enum Option {
+    kSeed = 1000,
+    kWindow,
+    kRecord,
+    kReplay,
+    kDump,
+    // The settings file's, over it for one run.
+    kMouseSpeed,
+    kInvert,
+    kVolume,
+    kSettings,
+    kHelp,
+    kVersion
+};
 
 const option kOptions[] = {
     {"seed", required_argument, nullptr, kSeed},
@@ -19,6 +32,10 @@ const option kOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"replay", required_argument, nullptr, kReplay},
     {"dump", required_argument, nullptr, kDump},
+    {"mouse-speed", required_argument, nullptr, kMouseSpeed},
+    {"invert", no_argument, nullptr, kInvert},
+    {"volume", required_argument, nullptr, kVolume},
+    {"settings", required_argument, nullptr, kSettings},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -40,15 +57,22 @@ bool ParseSize(const char* s, int* w, int* h) {
 
 const char* GameUsage() {
     return "usage: velmarond [--seed N] [--window[=WxH]] [--record FILE] [--replay FILE]\n"
-           "                 [--dump FILE] [-h|--help] [--version]\n"
+           "                 [--dump FILE] [--mouse-speed X] [--invert] [--volume N]\n"
+           "                 [--settings FILE] [-h|--help] [--version]\n"
            "\n"
            "  --seed N         make the arena from N (0 to 4294967295) instead of the clock;\n"
            "                   the game names its seed on standard error at start\n"
-           "  --window[=WxH]   an ordinary resizable window (800x600 unless given) instead of\n"
-           "                   the whole screen; Alt+Enter switches between the two\n"
+           "  --window[=WxH]   an ordinary resizable window (WxH, else the settings file's\n"
+           "                   size, 800x600 by default) instead of the whole screen;\n"
+           "                   Alt+Enter switches between the two\n"
            "  --record FILE    write the game as it is played, frame by frame\n"
            "  --replay FILE    play a recording back instead of the keyboard and mouse\n"
            "  --dump FILE      write the state after every frame, one JSON object a line\n"
+           "  --mouse-speed X  the mouse's motion scaled by X (0.1 to 10) for this run\n"
+           "  --invert         mouse up looks down, for this run\n"
+           "  --volume N       the sound's volume, 0 to 100, for this run\n"
+           "  --settings FILE  read the settings from FILE, and write the volume back to it,\n"
+           "                   instead of ~/.config/velmarond/settings.ini\n"
            "  -h, --help       this usage and the controls\n"
            "  --version        the version\n"
            "\n"
@@ -81,6 +105,7 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
                 break;
             case kWindow:
                 options->window.windowed = true;
+                options->windowSize = scan.Value() != nullptr;
                 if (scan.Value() != nullptr &&
                     !ParseSize(scan.Value(), &options->window.width, &options->window.height))
                     return fail("bad --window size '" + Shown(scan.Value()) +
@@ -95,6 +120,24 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
             case kDump:
                 if (!scan.FileName(&options->dumpFile, error)) return false;
                 break;
+            case kMouseSpeed: {
+                double x = 0;
+                if (!ParseDecimal(scan.Value(), 0.1, 10, &x))
+                    return fail("bad --mouse-speed '" + Shown(scan.Value()) +
+                                "': a decimal number from 0.1 to 10");
+                options->mouseSpeed = static_cast<float>(x);
+                break;
+            }
+            case kInvert:
+                options->invertLook = true;
+                break;
+            case kVolume:
+                if (!scan.Number(0, 100, &n, error)) return false;
+                options->volume = static_cast<int>(n);
+                break;
+            case kSettings:
+                if (!scan.FileName(&options->settingsFile, error)) return false;
+                break;
             case kHelp:
                 options->help = true;
                 break;
@@ -106,11 +149,13 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
         }
     }
     // A recording played back while it is recorded, or a dump over either,
-    // would destroy the file before it is read or written whole.
+    // would destroy the file before it is read or written whole; the
+    // settings file is written back when the volume changes.
     std::vector<std::pair<std::string, std::string>> named;  // (option, file)
     if (!options->recordFile.empty()) named.emplace_back("--record", options->recordFile);
     if (!options->replayFile.empty()) named.emplace_back("--replay", options->replayFile);
     if (!options->dumpFile.empty()) named.emplace_back("--dump", options->dumpFile);
+    if (!options->settingsFile.empty()) named.emplace_back("--settings", options->settingsFile);
     return NamedOnce(named, error);
 }
 

@@ -10,9 +10,15 @@
 struct GameOptions {
     std::optional<uint32_t> seed;  // else the calendar time
     platform::WindowOptions window;
-    std::string recordFile;  // the game as played, frame by frame
-    std::string replayFile;  // a recording played back instead of the player
-    std::string dumpFile;    // the state after every frame, as the harness dumps it
+    bool windowSize = false;  // --window was given its =WxH
+    std::string recordFile;   // the game as played, frame by frame
+    std::string replayFile;   // a recording played back instead of the player
+    std::string dumpFile;     // the state after every frame, as the harness dumps it
+    // Over the settings file's, for this run only.
+    std::optional<float> mouseSpeed;  // --mouse-speed X, 0.1 to 10
+    bool invertLook = false;          // --invert
+    std::optional<int> volume;        // --volume N, 0 to 100
+    std::string settingsFile;  // --settings FILE: read, and written back, instead of the default
     bool help = false, version = false;
 };
 

@@ -44,6 +44,7 @@ set(FOREIGN
   "^(SDL|X11/)                     platform/sdl tests"
   "^(GL/|GLES|EGL/|KHR/)           platform/gl platform/web"
   "^png\\.h$                       platform/files"
+  "^ini\\.h$                       app"
   "^emscripten                     platform/web")
 
 set(FOLDERS core platform data sound render entities arena flow player record app tools bench tests)

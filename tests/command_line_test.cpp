@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "support/run_sim.h"
 
 namespace fs = std::filesystem;
@@ -175,4 +176,76 @@ TEST(ParseNumberBefore, SplitsAtTheFirstSeparator) {
         EXPECT_EQ(n, c.number);
         EXPECT_STREQ(rest, c.rest);
     }
+}
+
+TEST(ParseDecimal, TakesAPlainDecimalInItsRange) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"2", true, 2},      {"0.5", true, 0.5}, {"1.", true, 1},    {".25", true, 0.25},
+        {"0.1", true, 0.1},  {"10", true, 10},   {"10.0", true, 10}, {"0.09", false, 0},
+        {"10.01", false, 0}, {"", false, 0},     {".", false, 0},    {"-1", false, 0},
+        {"+1", false, 0},    {"1e0", false, 0},  {" 1", false, 0},   {"1 ", false, 0},
+        {"1,5", false, 0},   {"nan", false, 0},  {"inf", false, 0},  {"0x1", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -1;
+        EXPECT_EQ(ParseDecimal(c.text, 0.1, 10, &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+// The options that go over the settings file: their values, their refusals,
+// and the settings file counted among the files that must differ.
+TEST(ParseGameArgs, TakesTheSettingsOptions) {
+    TempDir dir;
+    const std::string file = (dir / "s.ini").string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;  // empty: taken
+    } cases[] = {
+        {{"--mouse-speed", "2.5", "--invert", "--volume", "0", "--settings", file}, ""},
+        {{"--mouse-speed", "0.05"}, "bad --mouse-speed '0.05': a decimal number from 0.1 to 10"},
+        {{"--mouse-speed=1e1"}, "bad --mouse-speed '1e1': a decimal number from 0.1 to 10"},
+        {{"--mouse-speed"}, "--mouse-speed needs a value"},
+        {{"--volume", "101"}, "bad --volume '101': 0 to 100"},
+        {{"--volume=-1"}, "bad --volume '-1': 0 to 100"},
+        {{"--invert=yes"}, "--invert takes no value"},
+        {{"--invert", "--invert"}, "--invert given twice"},
+        {{"--settings="}, "--settings needs a file name"},
+        {{"--settings", file, "--dump", dir.path.string() + "/./s.ini"},
+         "--dump and --settings name the same file " + file},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), "velmarond");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        GameOptions options;
+        std::string error;
+        const bool ok =
+            ParseGameArgs(static_cast<int>(words.size()), argv.data(), &options, &error);
+        EXPECT_EQ(ok, c.error.empty()) << c.words[0];
+        EXPECT_EQ(error, c.error) << c.words[0];
+        if (!ok) continue;
+        EXPECT_FLOAT_EQ(options.mouseSpeed.value_or(-1), 2.5f);
+        EXPECT_TRUE(options.invertLook);
+        EXPECT_EQ(options.volume.value_or(-1), 0);
+        EXPECT_EQ(options.settingsFile, file);
+    }
+    // Not given is not the default given.
+    char name[] = "velmarond";
+    char* bare[] = {name, nullptr};
+    GameOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseGameArgs(1, bare, &options, &error));
+    EXPECT_FALSE(options.mouseSpeed.has_value());
+    EXPECT_FALSE(options.volume.has_value());
+    EXPECT_FALSE(options.invertLook);
+    EXPECT_EQ(options.settingsFile, "");
 }

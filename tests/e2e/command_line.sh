@@ -48,6 +48,10 @@ check 2 "bad --window size '800'" --window=800
 check 2 "bad --window size '10x10': WxH, 160 to 16384 by 120 to 16384" --window=10x10
 check 2 "--record needs a file name" --record ''
 check 2 "--help takes no value" --help=yes
+check 2 "bad --mouse-speed '20': a decimal number from 0.1 to 10" --mouse-speed 20
+check 2 "bad --volume 'loud': 0 to 100" --volume=loud
+check 2 "--invert takes no value" --invert=1
+check 2 "--settings needs a file name" --settings ''
 check 2 "unexpected argument extra" extra
 # The size of a window only with "=": the next word is not its value.
 check 2 "unexpected argument 1024x768" --window 1024x768
@@ -77,9 +81,11 @@ check 2 "--record and --dump name the same file" --replay ok.rec --record old.js
 check 2 "--record and --dump name the same file" --record new.rec --dump new.rec
 check 2 "--record and --dump name the same file" --record dir/new.rec --dump dirlink/new.rec
 check 2 "--record and --dump name the same file" --record dangling --dump new.rec
+check 2 "--replay and --settings name the same file" --replay ok.rec --settings sym.rec
 # Good options reach the window, which fails without a display: status 1.
 check 1 "no display" --seed 5 --window=1024x768
 check 1 "no display" --replay ok.rec --
 check 1 "no display" --replay comment.rec
 check 1 "no display" --seed 5 --record /dev/null --dump /dev/null
+check 1 "no display" --mouse-speed 0.5 --invert --volume 30 --settings new.ini
 exit $failed
