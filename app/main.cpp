@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "platform/sdl/sdl.h"
 #include "platform/system/ending_signals.h"
 #include "record/recording.h"
@@ -50,8 +52,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The player's settings, the options over them. What is wrong in the
+    // file is told and keeps its default; none of it stops the game.
+    std::vector<std::string> problems;
+    const GameSetup setup = LoadGameSetup(options, platform::KnownKeyName, &problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "velmarond: %s\n", problem.c_str());
+
     // The system, with a replay in place of the player and a recorder over it.
-    const auto sdl = platform::CreateSdlSystem(options.window);
+    const auto sdl = platform::CreateSdlSystem(setup.window, setup.input);
     platform::InputSource* input = &sdl->player();
     std::unique_ptr<ReplaySource> replay;
     if (!options.replayFile.empty()) {
@@ -70,6 +79,20 @@ int main(int argc, char** argv) {
         extras.recordFile = options.recordFile;
     }
     extras.input = input;
+    extras.volume = setup.volume;
+    extras.muted = setup.muted;
+    if (!setup.settingsFile.empty()) {
+        // The player's volume is kept for the next game; a file that cannot
+        // be written is told once, and the game plays on.
+        extras.soundChanged = [file = setup.settingsFile, told = false](int volume,
+                                                                       bool muted) mutable {
+            std::string why;
+            if (!SaveSoundSettings(file, volume, muted, &why) && !told) {
+                std::fprintf(stderr, "velmarond: the volume is not kept: %s\n", why.c_str());
+                told = true;
+            }
+        };
+    }
     extras.dumpFile = options.dumpFile;
     if (replay) extras.finished = [&] { return replay->Finished(); };
     int status = RunGame(*sdl, seed, extras);
