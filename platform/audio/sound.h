@@ -1,6 +1,8 @@
 // The sound device: static buffers that hold a whole sound, duplicates that
 // share the samples, pan and volume in hundredths of a decibel, a mixer that
-// runs off the game's thread. The game's thread never waits for it.
+// runs off the game's thread, and over it all the master stage (a fixed gain
+// and a limiter, platform/audio/master_stage.h) and the player's level. The
+// game's thread never waits for it.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,11 @@ class SoundDevice {
     // The SDL device calls it from its callback; the headless device is pulled.
     virtual void Mix(int16_t* stereo, int frames) = 0;
     virtual int OutputRate() const = 0;
+    // The player's volume over every sound at once: 0 (silent) to 100 (as
+    // the game is mixed), and mute. Takes effect from the next mix on.
+    virtual void SetPlayerLevel(int level, bool muted) = 0;
+    // Paused: the output is silent and every voice holds where it is.
+    virtual void SetPaused(bool paused) = 0;
 };
 
 // The mixer with no output of its own: the harness pulls it.
