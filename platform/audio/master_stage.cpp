@@ -69,6 +69,22 @@ void MasterStage::Process(float* stereo, int frames) {
         // The stretch from frame k to the next is known once the
         // interpolator's last tap has come in.
         const uint64_t k = n - kHalfTaps;
+        const uint64_t out = k - (window - 1);
+
+        // Nothing near the ceiling in the window and nothing to come back
+        // from: the frame only goes through the delay (most of the time).
+        if (lastLoud_ + kTaps <= n && belowFull_ == 0 && intervalPeak_ == 0 && released_ == 1.0 &&
+            need_[minQueue_[minFront_ & kMask] & kMask] == 1.0f) {
+            need_[k & kMask] = 1.0f;
+            smooth_[k & kMask] = 1.0f;
+            minFront_ = minBack_;
+            minQueue_[minBack_++ & kMask] = k;
+            stereo[2 * f] = left_[out & kMask];
+            stereo[2 * f + 1] = right_[out & kMask];
+            limiting_ = false;
+            continue;
+        }
+
         float peak = 0;
         if (lastLoud_ + kTaps > n) {
             peak = std::max(std::fabs(left_[k & kMask]), std::fabs(right_[k & kMask]));
@@ -107,7 +123,6 @@ void MasterStage::Process(float* stereo, int frames) {
             g = std::min(1.0f, static_cast<float>(smoothSum_ / window));
         }
 
-        const uint64_t out = k - (window - 1);
         stereo[2 * f] = left_[out & kMask] * g;
         stereo[2 * f + 1] = right_[out & kMask] * g;
 
