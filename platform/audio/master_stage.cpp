@@ -110,7 +110,7 @@ void MasterStage::Process(float* stereo, int frames) {
         // smooths the fall over the look-ahead, reaching the held gain by the
         // time the frame that needed it comes out.
         released_ = std::min(held, released_ + (1.0 - released_) * release_);
-        if (held >= 1.0 && released_ > 1.0 - 1e-6) released_ = 1.0;
+        if (held >= 1.0 && released_ > 1.0 - 1e-4) released_ = 1.0;  // -0.001 dB
         const float oldest = smooth_[(k - window) & kMask];
         const float now = static_cast<float>(released_);
         smooth_[k & kMask] = now;
