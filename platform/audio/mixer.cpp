@@ -72,8 +72,6 @@ inline float SampleAt(const uint8_t* memory, uint32_t frame, int channels, int c
     return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
 }
 
-}  // namespace
-
 // The player's level as an amplitude: (level / 100) squared, a taper that
 // follows the ear more closely than a straight line (half way is -12 dB, a
 // step of 10 near the top about 2 dB, near the bottom far more).
@@ -86,6 +84,8 @@ float PlayerLevelGain(int level, bool muted) {
 
 // A change of the player's level glides over this long rather than jumping.
 constexpr double kLevelRampSeconds = 0.005;
+
+}  // namespace
 
 class MixerCore {
   public:
