@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/audio/master_stage.h"
 #include "platform/audio/sound.h"
 
 using namespace platform;
@@ -39,6 +41,45 @@ std::vector<int16_t> MixFrames(SoundDevice& device, int frames) {
     device.Mix(out.data(), frames);
     return out;
 }
+
+// A sample of the voices' sum as it comes out of the master stage: raised by
+// its fixed gain (the limiter stays out of it at these levels) and rounded.
+int16_t Gained(float voices) {
+    const float gain = static_cast<float>(std::pow(10.0, kMasterGainDb / 20.0));
+    return static_cast<int16_t>(std::nearbyint(voices * gain));
+}
+
+// The output of a device from its first mix on, heard in the voices' time:
+// the master stage holds every frame back by its look-ahead, so what the
+// voices gave on frame f comes out on frame f + latency.
+class Ear {
+  public:
+    explicit Ear(SoundDevice& device)
+        : device_(device), latency_(MasterStage(device.OutputRate()).Latency()) {}
+
+    // Mixes `frames` more; the voices move on by that many.
+    void Mix(int frames) {
+        const std::vector<int16_t> out = MixFrames(device_, frames);
+        heard_.insert(heard_.end(), out.begin(), out.end());
+    }
+    // Mixes as much more as the look-ahead holds back, so that every frame the
+    // voices have given so far can be heard.
+    void Drain() { Mix(latency_); }
+    // What the voices gave on `frame` (from the first mix), on `channel`.
+    int16_t At(int frame, int channel) const {
+        return heard_.at(2 * static_cast<size_t>(frame + latency_) + channel);
+    }
+    // Every sample heard from `frame` of the voices' time on, for `frames`.
+    std::vector<int16_t> Span(int frame, int frames) const {
+        const auto from = heard_.begin() + 2 * (frame + latency_);
+        return std::vector<int16_t>(from, from + 2 * frames);
+    }
+
+  private:
+    SoundDevice& device_;
+    const int latency_;
+    std::vector<int16_t> heard_;
+};
 
 uint32_t Status(SoundBuffer* b) {
     uint32_t s = 0xdead;
@@ -151,17 +192,20 @@ TEST(Mixer, SinglePlayStopsAtItsEndWithPositionBackAtZero) {
     ASSERT_TRUE(b->Play(0));
     EXPECT_EQ(Status(b), SOUND_STATUS_PLAYING);
 
-    std::vector<int16_t> out = MixFrames(*device, 60);
-    EXPECT_EQ(out[0], 1000);
-    EXPECT_EQ(out[1], 1000);  // mono goes to both sides
+    Ear ear(*device);
+    ear.Mix(60);
     EXPECT_EQ(b->CurrentPosition(), 120u);
     EXPECT_EQ(Status(b), SOUND_STATUS_PLAYING);
 
-    out = MixFrames(*device, 60);
-    EXPECT_EQ(out[2 * 39], 1000);  // frame 99, the last
-    EXPECT_EQ(out[2 * 40], 0);     // nothing after the end
+    ear.Mix(60);
     EXPECT_EQ(Status(b), 0u);
     EXPECT_EQ(b->CurrentPosition(), 0u);
+    ear.Drain();
+    EXPECT_EQ(ear.At(0, 0), Gained(1000));
+    EXPECT_EQ(ear.At(0, 1), Gained(1000));   // mono goes to both sides
+    EXPECT_EQ(ear.At(99, 0), Gained(1000));  // the last
+    EXPECT_EQ(ear.At(100, 0), 0);            // nothing after the end
+    EXPECT_EQ(ear.At(119, 1), 0);
 
     // Played again, it starts from the beginning.
     ASSERT_TRUE(b->Play(0));
@@ -175,16 +219,18 @@ TEST(Mixer, LoopingGoesRoundUntilStopped) {
     SoundBuffer* b = MakeBuffer(*device, 1, 44100, Ramp(100, 10));
     ASSERT_TRUE(b->Play(SOUND_PLAY_LOOPING));
     EXPECT_EQ(Status(b), SOUND_STATUS_PLAYING | SOUND_STATUS_LOOPING);
-    std::vector<int16_t> out = MixFrames(*device, 250);
-    EXPECT_EQ(out[2 * 99], 990);
-    EXPECT_EQ(out[2 * 100], 0);  // round to the start
-    EXPECT_EQ(out[2 * 249], 490);
+    Ear ear(*device);
+    ear.Mix(250);
     EXPECT_EQ(b->CurrentPosition(), 100u);
     EXPECT_TRUE(b->Stop());
     EXPECT_EQ(Status(b), 0u);
     EXPECT_EQ(b->CurrentPosition(), 100u);  // stopping keeps the place
-    out = MixFrames(*device, 4);
-    EXPECT_EQ(out, std::vector<int16_t>(8, 0));
+    ear.Mix(4);
+    ear.Drain();
+    EXPECT_EQ(ear.At(99, 0), Gained(990));
+    EXPECT_EQ(ear.At(100, 0), 0);  // round to the start
+    EXPECT_EQ(ear.At(249, 0), Gained(490));
+    EXPECT_EQ(ear.Span(250, 4), std::vector<int16_t>(8, 0));
     ASSERT_TRUE(b->SetCurrentPosition(0));
     EXPECT_EQ(b->CurrentPosition(), 0u);
     EXPECT_FALSE(b->SetCurrentPosition(200));
@@ -195,14 +241,16 @@ TEST(Mixer, StepsBySourceRateOverOutputRateWithInterpolation) {
     auto device = CreateHeadlessSoundDevice(44100);
     SoundBuffer* half = MakeBuffer(*device, 1, 22050, Ramp(100, 1000 / 10));
     ASSERT_TRUE(half->Play(0));
-    std::vector<int16_t> out = MixFrames(*device, 8);
-    const int16_t expected[] = {0, 50, 100, 150, 200, 250, 300, 350};
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(out[2 * i], expected[i]) << "frame " << i;
-        EXPECT_EQ(out[2 * i + 1], expected[i]) << "frame " << i;
-    }
+    Ear ear(*device);
+    ear.Mix(8);
     EXPECT_EQ(half->CurrentPosition(), 8u);  // 4 source frames of 2 bytes
     half->Release();
+    ear.Drain();
+    const float expected[] = {0, 50, 100, 150, 200, 250, 300, 350};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ear.At(i, 0), Gained(expected[i])) << "frame " << i;
+        EXPECT_EQ(ear.At(i, 1), Gained(expected[i])) << "frame " << i;
+    }
 
     // 32000 to 44100: after 441 output frames exactly 320 source frames went by.
     SoundBuffer* odd = MakeBuffer(*device, 1, 32000, std::vector<int16_t>(1000, 0));
@@ -217,34 +265,53 @@ TEST(Mixer, StereoSourcesKeepTheirSidesAndPanScalesThem) {
     auto device = CreateHeadlessSoundDevice(44100);
     std::vector<int16_t> samples;
     for (int i = 0; i < 50; ++i) {
-        samples.push_back(10000);
+        samples.push_back(5000);
         samples.push_back(-4000);
     }
     SoundBuffer* b = MakeBuffer(*device, 2, 44100, samples);
     ASSERT_TRUE(b->SetPan(-2000));  // right side down 20 dB
     ASSERT_TRUE(b->Play(0));
-    std::vector<int16_t> out = MixFrames(*device, 4);
-    EXPECT_EQ(out[0], 10000);
-    EXPECT_EQ(out[1], -400);
+    Ear ear(*device);
+    ear.Mix(4);
 
     // Pan and volume take effect while the buffer plays.
     ASSERT_TRUE(b->SetVolume(-10000));
-    out = MixFrames(*device, 4);
-    EXPECT_EQ(out, std::vector<int16_t>(8, 0));
+    ear.Mix(4);
     EXPECT_EQ(Status(b), SOUND_STATUS_PLAYING);
     b->Release();
+    ear.Drain();
+    EXPECT_EQ(ear.At(0, 0), Gained(5000));
+    EXPECT_EQ(ear.At(0, 1), Gained(-400));
+    EXPECT_EQ(ear.Span(4, 4), std::vector<int16_t>(8, 0));
 }
 
-TEST(Mixer, VoicesAddUpAndClip) {
+// Past what the master stage can raise unchanged, the limiter turns the sum
+// down instead of letting it clip (the limiter's own tests are with the
+// loudness measurements).
+TEST(Mixer, VoicesAddUpAndTheLimiterKeepsTheSumFromClipping) {
     auto device = CreateHeadlessSoundDevice(44100);
-    SoundBuffer* a = MakeBuffer(*device, 1, 44100, std::vector<int16_t>(10, 30000));
-    SoundBuffer* b = MakeBuffer(*device, 1, 44100, std::vector<int16_t>(10, 30000));
-    SoundBuffer* c = MakeBuffer(*device, 1, 44100, std::vector<int16_t>(10, -1000));
+    SoundBuffer* a = MakeBuffer(*device, 1, 44100, std::vector<int16_t>(4000, 3000));
+    SoundBuffer* b = MakeBuffer(*device, 1, 44100, std::vector<int16_t>(4000, 30000));
+    SoundBuffer* c = MakeBuffer(*device, 1, 44100, std::vector<int16_t>(4000, -1000));
     ASSERT_TRUE(a->Play(0));
     ASSERT_TRUE(c->Play(0));
-    EXPECT_EQ(MixFrames(*device, 1)[0], 29000);
+    Ear ear(*device);
+    ear.Mix(200);
     ASSERT_TRUE(b->Play(0));
-    EXPECT_EQ(MixFrames(*device, 1)[0], 32767);
+    ear.Mix(2000);
+    ear.Drain();
+    // Before the look-ahead sees the loud voice coming, the sum is only raised.
+    EXPECT_EQ(ear.Span(0, 100), std::vector<int16_t>(200, Gained(2000)));
+    // 32000 raised by the gain would be far beyond full scale.
+    int most = 0;
+    for (int16_t v : ear.Span(200, 2000)) {
+        EXPECT_LT(v, 32767);
+        most = std::max(most, static_cast<int>(v));
+    }
+    const double ceiling = kFullScale * std::pow(10.0, kLimiterCeilingDbtp / 20.0);
+    EXPECT_LE(most, std::ceil(ceiling));
+    EXPECT_GT(most, ceiling * 0.95);  // turned down only as far as it must be
+    EXPECT_NEAR(ear.At(2199, 0), ceiling, 1.0);
     a->Release();
     b->Release();
     c->Release();
@@ -277,7 +344,8 @@ TEST(Mixer, DuplicatesShareSamplesButNotPositionPanOrVolume) {
     EXPECT_EQ(original->Pan(), 0);
 
     ASSERT_TRUE(original->Play(0));
-    MixFrames(*device, 10);
+    Ear ear(*device);
+    ear.Mix(10);
     EXPECT_EQ(original->CurrentPosition(), 20u);
     EXPECT_EQ(copy->CurrentPosition(), 0u);
     EXPECT_EQ(Status(copy), 0u);
@@ -285,8 +353,9 @@ TEST(Mixer, DuplicatesShareSamplesButNotPositionPanOrVolume) {
     // The samples outlive the original.
     original->Release();
     ASSERT_TRUE(copy->Play(0));
-    std::vector<int16_t> out = MixFrames(*device, 2);
-    EXPECT_EQ(out[1], 4321);  // panned right: the right side is at full level
+    ear.Mix(2);
+    ear.Drain();
+    EXPECT_EQ(ear.At(10, 1), Gained(4321));  // panned right: the right side is at full level
     copy->Release();
 }
 
@@ -302,12 +371,16 @@ TEST(Mixer, LostBufferStopsRefusesAndComesBackEmpty) {
     uint32_t l1, l2;
     EXPECT_FALSE(b->Lock(0, 2, &r1, &l1, &r2, &l2));
     EXPECT_FALSE(b->Play(0));
-    EXPECT_EQ(MixFrames(*device, 4), std::vector<int16_t>(8, 0));
+    Ear ear(*device);
+    ear.Mix(4);
 
     ASSERT_TRUE(b->Restore());
     EXPECT_EQ(Status(b), 0u);
     ASSERT_TRUE(b->Play(0));
-    EXPECT_EQ(MixFrames(*device, 1)[0], 0);  // the samples must be copied in again
+    ear.Mix(1);
+    ear.Drain();
+    EXPECT_EQ(ear.Span(0, 4), std::vector<int16_t>(8, 0));
+    EXPECT_EQ(ear.At(4, 0), 0);  // the samples must be copied in again
     b->Release();
     copy->Release();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flow/world.h"
+#include "platform/audio/master_stage.h"
 #include "platform/audio/mixer.h"
 #include "platform/files/resources.h"
 #include "platform/system/headless_system.h"
@@ -169,7 +170,9 @@ TEST(SoundLevels, EverythingThatCanPlayAtOnceStaysBelowFullScale) {
 
 // A whole game by the monkey: the track loops, and pick-ups, fallen barriers,
 // shots into the ground and a burst pterodactyl sound over it. No sample of
-// the mix reaches full scale, and it keeps 6 dB of headroom.
+// the mix reaches full scale: the master stage raises it to the game's
+// loudness, and no sample of it goes above the limiter's ceiling (its true
+// peak and loudness are measured in loudness_test).
 TEST(SoundLevels, AWholeGameMixesWithoutClipping) {
     const TempDir temp;  // removed however the test ends
     const std::string dir = temp.path.string();
@@ -196,7 +199,7 @@ TEST(SoundLevels, AWholeGameMixesWithoutClipping) {
         if (a >= FULL_SCALE) ++clipped;
     }
     EXPECT_EQ(clipped, 0);
-    EXPECT_LT(Db(peak / 32767.0), -6.0);
+    EXPECT_LE(Db(peak / platform::kFullScale), platform::kLimiterCeilingDbtp);
     EXPECT_GT(Db(peak / 32767.0), -30.0);  // and it is not silence
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/master_stage.h"
 #include "platform/sdl/sdl.h"
 
 using namespace platform;
@@ -21,6 +22,10 @@ using namespace platform;
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+
+// The master stage raises everything by its fixed gain; the sines here are
+// quiet enough that its limiter leaves them alone.
+const double GAIN = std::pow(10.0, kMasterGainDb / 20.0);
 
 // A mono 22050 Hz buffer of `periods` cycles of a sine at 50 Hz (441 samples each).
 SoundBuffer* SineBuffer(SoundDevice& device, int periods, double amplitude) {
@@ -106,7 +111,7 @@ TEST_F(DiskAudio, ALoopingSoundIsHeardRoundAndRound) {
     auto device = CreateSdlSoundDevice();
     ASSERT_NE(device, nullptr);
     const int rate = device->OutputRate();
-    SoundBuffer* b = SineBuffer(*device, 1, 10000.0);  // 20 ms long
+    SoundBuffer* b = SineBuffer(*device, 1, 2500.0);  // 20 ms long
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->Play(SOUND_PLAY_LOOPING));
     ASSERT_TRUE(Capture(0.6, rate));
@@ -121,8 +126,8 @@ TEST_F(DiskAudio, ALoopingSoundIsHeardRoundAndRound) {
     for (int k = 0; k < 50; ++k) {
         SCOPED_TRACE(k);
         const size_t at = onset + window + k * window;
-        EXPECT_NEAR(Rms(s, at, window, 0), 10000.0 / std::sqrt(2.0), 300.0);
-        EXPECT_NEAR(Rms(s, at, window, 1), 10000.0 / std::sqrt(2.0), 300.0);
+        EXPECT_NEAR(Rms(s, at, window, 0), GAIN * 2500.0 / std::sqrt(2.0), GAIN * 75.0);
+        EXPECT_NEAR(Rms(s, at, window, 1), GAIN * 2500.0 / std::sqrt(2.0), GAIN * 75.0);
     }
 }
 
@@ -130,7 +135,7 @@ TEST_F(DiskAudio, ASoundPannedLeftIsLouderOnTheLeftByThePanLaw) {
     auto device = CreateSdlSoundDevice();
     ASSERT_NE(device, nullptr);
     const int rate = device->OutputRate();
-    SoundBuffer* b = SineBuffer(*device, 50, 12000.0);  // one second
+    SoundBuffer* b = SineBuffer(*device, 50, 3000.0);  // one second
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->SetPan(-2000));  // the right side 20 dB down
     ASSERT_TRUE(b->Play(0));
@@ -144,14 +149,14 @@ TEST_F(DiskAudio, ASoundPannedLeftIsLouderOnTheLeftByThePanLaw) {
     ASSERT_GE(s.size() / 2, onset + frames + rate / 100);
     const double left = Rms(s, onset + rate / 100, frames, 0);
     const double right = Rms(s, onset + rate / 100, frames, 1);
-    EXPECT_NEAR(left, 12000.0 / std::sqrt(2.0), 300.0);
+    EXPECT_NEAR(left, GAIN * 3000.0 / std::sqrt(2.0), GAIN * 75.0);
     EXPECT_NEAR(right / left, 0.1, 0.003);
 }
 
 TEST_F(DiskAudio, HardLeftLeavesTheRightSideSilent) {
     auto device = CreateSdlSoundDevice();
     ASSERT_NE(device, nullptr);
-    SoundBuffer* b = SineBuffer(*device, 50, 12000.0);
+    SoundBuffer* b = SineBuffer(*device, 50, 3000.0);
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->SetPan(SOUND_PAN_LEFT));
     ASSERT_TRUE(b->Play(0));
@@ -165,7 +170,7 @@ TEST_F(DiskAudio, HardLeftLeavesTheRightSideSilent) {
         leftPeak = std::max(leftPeak, std::abs(static_cast<int>(s[i])));
         rightPeak = std::max(rightPeak, std::abs(static_cast<int>(s[i + 1])));
     }
-    EXPECT_GT(leftPeak, 11000);
+    EXPECT_GT(leftPeak, GAIN * 2750);
     EXPECT_EQ(rightPeak, 0);
 }
 

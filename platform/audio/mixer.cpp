@@ -1,10 +1,13 @@
 #include "platform/audio/mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/audio/master_stage.h"
 
 namespace platform {
 
@@ -69,11 +72,27 @@ inline float SampleAt(const uint8_t* memory, uint32_t frame, int channels, int c
     return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
 }
 
+// The player's level as an amplitude: (level / 100) squared, a taper that
+// follows the ear more closely than a straight line (half way is -12 dB, a
+// step of 10 near the top about 2 dB, near the bottom far more).
+float PlayerLevelGain(int level, bool muted) {
+    if (muted || level <= 0) return 0.0f;
+    if (level >= 100) return 1.0f;
+    const float a = static_cast<float>(level) / 100.0f;
+    return a * a;
+}
+
+// A change of the player's level glides over this long rather than jumping.
+constexpr double kLevelRampSeconds = 0.005;
+
 }  // namespace
 
 class MixerCore {
   public:
-    explicit MixerCore(int rate) : outputRate(rate) {}
+    explicit MixerCore(int rate)
+        : outputRate(rate),
+          master(rate),
+          levelStep(1.0f / static_cast<float>(kLevelRampSeconds * rate)) {}
 
     std::mutex mutex;  // guards the voices and every field of them
     std::vector<std::shared_ptr<Voice>> voices;
@@ -82,6 +101,14 @@ class MixerCore {
     std::mutex mixMutex;  // one mix at a time; never taken by the game's thread
     std::vector<VoiceSnapshot> snapshots;
     std::vector<float> accumulator;
+    MasterStage master;      // and its state, under mixMutex as well
+    float levelGain = 1.0f;  // the player's level as the last mix left it
+    const float levelStep;   // the most levelGain moves in one frame
+
+    // Set by the game's thread, read once by each mix.
+    std::atomic<int> playerLevel{100};
+    std::atomic<bool> muted{false};
+    std::atomic<bool> paused{false};
 
     void Remove(const std::shared_ptr<Voice>& voice) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -222,6 +249,12 @@ bool FormatSupported(const WaveFormat& f) {
 void MixerCore::Mix(int16_t* stereo, int frames) {
     if (stereo == nullptr || frames <= 0) return;
     std::lock_guard<std::mutex> mixLock(mixMutex);
+    // Paused, nothing moves: not the voices, not what the master stage holds
+    // back, not the player's level. The next mix after goes on from here.
+    if (paused.load(std::memory_order_acquire)) {
+        std::memset(stereo, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+        return;
+    }
     snapshots.clear();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -281,6 +314,21 @@ void MixerCore::Mix(int16_t* stereo, int frames) {
         }
     }
     snapshots.clear();  // drops the references outside the game's lock
+
+    master.Process(accumulator.data(), frames);
+
+    // The player's level comes after the limiter, so that it can only turn
+    // the game down. At 100 the output is the master stage's, untouched.
+    const float target = PlayerLevelGain(playerLevel.load(std::memory_order_relaxed),
+                                         muted.load(std::memory_order_relaxed));
+    for (int f = 0; f < frames; ++f) {
+        if (levelGain != target)
+            levelGain = levelGain < target ? std::min(target, levelGain + levelStep)
+                                           : std::max(target, levelGain - levelStep);
+        if (levelGain == 1.0f) continue;
+        accumulator[2 * f] *= levelGain;
+        accumulator[2 * f + 1] *= levelGain;
+    }
 
     for (size_t k = 0; k < accumulator.size(); ++k) {
         const float v = std::nearbyint(accumulator[k]);
@@ -343,6 +391,19 @@ void MixerSoundDevice::LoseBuffer(SoundBuffer* buffer) {
 
 void MixerSoundDevice::Mix(int16_t* stereo, int frames) {
     core_->Mix(stereo, frames);
+}
+
+void MixerSoundDevice::SetPlayerLevel(int level, bool muted) {
+    core_->playerLevel.store(std::clamp(level, 0, 100), std::memory_order_relaxed);
+    core_->muted.store(muted, std::memory_order_relaxed);
+}
+
+void MixerSoundDevice::SetPaused(bool paused) {
+    core_->paused.store(paused, std::memory_order_release);
+}
+
+int MixerSoundDevice::Latency() const {
+    return core_->master.Latency();
 }
 
 std::unique_ptr<SoundDevice> CreateHeadlessSoundDevice(int outputRate) {

@@ -24,8 +24,12 @@ class MixerSoundDevice : public SoundDevice {
     // Called from one thread at a time (the audio callback, or the harness).
     void Mix(int16_t* stereo, int frames) override;
     int OutputRate() const override { return outputRate_; }
-    void SetPlayerLevel(int, bool) override {}
-    void SetPaused(bool) override {}
+    // Safe from any thread: the next mix reads them.
+    void SetPlayerLevel(int level, bool muted) override;
+    void SetPaused(bool paused) override;
+
+    // How many frames the master stage holds the sound back by (its look-ahead).
+    int Latency() const;
 
   protected:
     std::shared_ptr<MixerCore> core_;

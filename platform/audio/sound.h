@@ -1,6 +1,8 @@
 // The sound device: static buffers that hold a whole sound, duplicates that
 // share the samples, pan and volume in hundredths of a decibel, a mixer that
-// runs off the game's thread. The game's thread never waits for it.
+// runs off the game's thread, and over it all the master stage (a fixed gain
+// and a limiter, platform/audio/master_stage.h) and the player's level. The
+// game's thread never waits for it.
 #pragma once
 
 #include <cstdint>
