@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         // The player's volume is kept for the next game; a file that cannot
         // be written is told once, and the game plays on.
         extras.soundChanged = [file = setup.settingsFile, told = false](int volume,
-                                                                       bool muted) mutable {
+                                                                        bool muted) mutable {
             std::string why;
             if (!SaveSoundSettings(file, volume, muted, &why) && !told) {
                 std::fprintf(stderr, "velmarond: the volume is not kept: %s\n", why.c_str());

@@ -333,21 +333,45 @@ TEST(Loudness, ThePlayersLevelTurnsTheMixDownAfterTheLimiter) {
     rb->Release();
 }
 
-// Paused, the output is silence and nothing moves; unpaused, it goes on
-// exactly where it stopped, the look-ahead's sound and the limiter included.
-TEST(Loudness, PauseIsSilentAndGoesOnWhereItStopped) {
+// Pausing, the sound fades out within the level's 5 ms glide (no click),
+// then the output is silence and nothing moves; unpaused, it glides back up
+// and goes on exactly where the fade left it, the look-ahead's sound and the
+// limiter included.
+TEST(Loudness, PauseFadesOutIsSilentAndGoesOnWhereItStopped) {
+    // A smooth tone, so that a cut to silence would be the largest step by far.
     std::vector<int16_t> samples;
-    for (int i = 0; i < 30000; ++i) samples.push_back(static_cast<int16_t>(i % 7000 * 4 - 14000));
+    for (int i = 0; i < 30000; ++i)
+        samples.push_back(static_cast<int16_t>(std::lround(8000.0 * std::sin(i * 0.057))));
     MixerSoundDevice reference(RATE), device(RATE);
     SoundBuffer* rb = MakeBuffer(reference, 1, 22050, samples);
     SoundBuffer* b = MakeBuffer(device, 1, 22050, samples);
     ASSERT_TRUE(rb->Play(0));
     ASSERT_TRUE(b->Play(0));
-    const std::vector<int16_t> whole = Mix(reference, 12000);
+    const int glide = 221;  // 5 ms at 44.1 kHz, rounded up
+    const std::vector<int16_t> whole = Mix(reference, 5000 + glide + 7000);
 
-    std::vector<int16_t> heard = Mix(device, 5000);
-    const uint32_t position = b->CurrentPosition();
+    const std::vector<int16_t> heard = Mix(device, 5000);
     device.SetPaused(true);
+    const std::vector<int16_t> fade = Mix(device, 1000);
+    // The fade: the sound as it goes on, turned down to nothing, then silence.
+    int largestStep = 0;
+    for (size_t k = 2; k < heard.size(); ++k)
+        largestStep = std::max(largestStep, std::abs(heard[k] - heard[k - 2]));
+    int previous = heard[heard.size() - 2];
+    for (int f = 0; f < 1000; ++f) {
+        const int left = fade[2 * f];
+        EXPECT_LE(std::abs(left - previous), largestStep + 1) << "a click at frame " << f;
+        previous = left;
+        if (f >= glide) {
+            EXPECT_EQ(fade[2 * f], 0) << f;
+            EXPECT_EQ(fade[2 * f + 1], 0) << f;
+        }
+        const int expected = whole[2 * (5000 + f)];
+        if (f < glide) {
+            EXPECT_LE(std::abs(left), std::abs(expected) + 1) << f;
+        }
+    }
+    const uint32_t position = b->CurrentPosition();
     for (int k = 0; k < 3; ++k) EXPECT_EQ(Mix(device, 1000), std::vector<int16_t>(2000, 0));
     EXPECT_EQ(b->CurrentPosition(), position);
     uint32_t status = 0;
@@ -355,8 +379,17 @@ TEST(Loudness, PauseIsSilentAndGoesOnWhereItStopped) {
     EXPECT_EQ(status, SOUND_STATUS_PLAYING);
     device.SetPaused(false);
     const std::vector<int16_t> rest = Mix(device, 7000);
-    heard.insert(heard.end(), rest.begin(), rest.end());
-    EXPECT_EQ(heard, whole);
+    // Gliding up from silence, then exactly the sound that had not stopped.
+    for (int f = 0; f < 7000; ++f) {
+        const int expected = whole[2 * (5000 + glide + f)];
+        if (f < glide) {
+            EXPECT_LE(std::abs(rest[2 * f]), std::abs(expected) + 1) << f;
+        } else {
+            ASSERT_EQ(rest[2 * f], expected) << f;
+            ASSERT_EQ(rest[2 * f + 1], whole[2 * (5000 + glide + f) + 1]) << f;
+        }
+    }
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), whole.begin()));
     rb->Release();
     b->Release();
 }

@@ -116,6 +116,11 @@ class MixerCore {
     }
 
     void Mix(int16_t* stereo, int frames);
+
+  private:
+    // Mixes `frames` frames, the player's level gliding towards `target`.
+    void MixFrames(int16_t* stereo, int frames, float target);
+    bool silent_ = false;  // paused, and faded out
 };
 
 namespace {
@@ -249,12 +254,27 @@ bool FormatSupported(const WaveFormat& f) {
 void MixerCore::Mix(int16_t* stereo, int frames) {
     if (stereo == nullptr || frames <= 0) return;
     std::lock_guard<std::mutex> mixLock(mixMutex);
-    // Paused, nothing moves: not the voices, not what the master stage holds
-    // back, not the player's level. The next mix after goes on from here.
-    if (paused.load(std::memory_order_acquire)) {
-        std::memset(stereo, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+    const float target = PlayerLevelGain(playerLevel.load(std::memory_order_relaxed),
+                                         muted.load(std::memory_order_relaxed));
+    if (!paused.load(std::memory_order_acquire)) {
+        silent_ = false;  // from silence, the level glides back up
+        MixFrames(stereo, frames, target);
         return;
     }
+    // Pausing, the sound fades out over the level's glide, which is all that
+    // moves; paused, nothing moves: not the voices, not what the master
+    // stage holds back. The mix after the pause goes on from there.
+    int fading = 0;
+    if (!silent_) {
+        fading = std::min(frames, static_cast<int>(std::ceil(levelGain / levelStep)));
+        if (fading > 0) MixFrames(stereo, fading, 0.0f);
+        levelGain = 0.0f;
+        silent_ = true;
+    }
+    std::memset(stereo + 2 * fading, 0, static_cast<size_t>(frames - fading) * 2 * sizeof(int16_t));
+}
+
+void MixerCore::MixFrames(int16_t* stereo, int frames, float target) {
     snapshots.clear();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -319,8 +339,6 @@ void MixerCore::Mix(int16_t* stereo, int frames) {
 
     // The player's level comes after the limiter, so that it can only turn
     // the game down. At 100 the output is the master stage's, untouched.
-    const float target = PlayerLevelGain(playerLevel.load(std::memory_order_relaxed),
-                                         muted.load(std::memory_order_relaxed));
     for (int f = 0; f < frames; ++f) {
         if (levelGain != target)
             levelGain = levelGain < target ? std::min(target, levelGain + levelStep)
