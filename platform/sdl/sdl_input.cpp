@@ -75,8 +75,8 @@ void SdlInput::Take(const SDL_Event& e, bool captured) {
             // Only the captured mouse is the game's.
             if (captured) {
                 const double speed = options_.mouseSpeed;
-                const double dy = options_.invertLook ? -e.motion.yrel : e.motion.yrel;
-                Move(e.motion.xrel * speed, dy * speed);
+                const double dx = e.motion.xrel, dy = e.motion.yrel;
+                Move(dx * speed, (options_.invertLook ? -dy : dy) * speed);
             }
             break;
         default:
