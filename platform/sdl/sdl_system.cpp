@@ -2,7 +2,7 @@
 // screen (or an ordinary resizable one, and Alt+Enter between the two) that the
 // 800 x 600 picture is scaled into, an OpenGL 3.3 core context, and its events;
 // and the desktop's system made of it, the monotonic clock and the player's
-// keyboard and mouse.
+// keyboard, mouse and gamepads.
 #include <SDL.h>
 
 #include <algorithm>
@@ -256,8 +256,9 @@ bool SdlWindow::PeekEvent(Event* event) {
     }
     if (!got) return false;
     event->kind = EventKind::Other;
-    // The keys, the button and the mouse's motion are the input's.
+    // The keys, the button, the mouse's motion and the gamepads are the input's.
     input_.Take(e, captured_);
+    if (SdlGamepads::IsPause(e)) event->kind = EventKind::Pause;
     switch (e.type) {
         case SDL_KEYDOWN:
             // Alt+Enter switches between the window and the whole screen; the
@@ -307,10 +308,12 @@ void SdlWindow::Close() {
 }
 
 // The desktop's system: the window and its events, the clock, the player's
-// keyboard and mouse; the graphics on the window's context, the sound on SDL's.
+// keyboard, mouse and gamepads; the graphics on the window's context, the
+// sound on SDL's.
 class SdlSystem : public System {
   public:
-    explicit SdlSystem(const WindowOptions& window) : window_(window, input_) {}
+    SdlSystem(const WindowOptions& window, const InputOptions& input)
+        : input_(input), window_(window, input_) {}
 
     MainWindow& window() override { return window_; }
     Clock& clock() override { return clock_; }
@@ -340,8 +343,8 @@ void ChooseRendererThreads() {
     setenv("LP_NUM_THREADS", "2", 0);
 }
 
-std::unique_ptr<System> CreateSdlSystem(const WindowOptions& window) {
-    return std::make_unique<SdlSystem>(window);
+std::unique_ptr<System> CreateSdlSystem(const WindowOptions& window, const InputOptions& input) {
+    return std::make_unique<SdlSystem>(window, input);
 }
 
 }  // namespace platform

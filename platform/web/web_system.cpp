@@ -1,6 +1,6 @@
 // The browser's system (see web_system.h): html5 callbacks fill the keys, the
 // button, the virtual cursor and the focus; the frame reads them once, as
-// the SDL system's frame reads SDL's state.
+// the SDL system's frame reads SDL's state, and the gamepads' with them.
 #include "platform/web/web_system.h"
 
 #include <GLES3/gl3.h>
@@ -17,6 +17,7 @@
 
 #include "platform/audio/sound.h"
 #include "platform/gl/gl_executor.h"
+#include "platform/system/gamepad.h"
 #include "platform/web/web_present.h"
 
 namespace platform {
@@ -24,6 +25,53 @@ namespace platform {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+
+// The gamepads of the standard mapping that the page reads, and what it reads
+// of each: the two sticks' axes (0 to 3), the right trigger's value (button
+// 7), then whether A (0), Back (8), Start (9) and the d-pad (12 to 15) are
+// pressed.
+constexpr int kMostPads = 4;
+constexpr int kPadValues = 12;
+
+// The Gamepad API's pads, each of the standard mapping, into `out`; how many.
+// A pad's values out of their range are taken as their nearest bound, and
+// what is no number as at rest.
+EM_JS(int, velmarond_read_gamepads, (float* out, int most), {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : null;
+    if (!pads) return 0;
+    var n = 0;
+    for (var i = 0; i < pads.length && n < most; ++i) {
+        var pad = pads[i];
+        if (!pad || !pad.connected || pad.mapping != "standard") continue;
+        var bounded = function(v, low) {
+            v = Number(v);
+            return v > 1 ? 1 : v < low ? low : v >= low ? v : 0;
+        };
+        var axis = function(k) {
+            return bounded(pad.axes[k], -1);
+        };
+        var button = function(k) {
+            return pad.buttons[k] || null;
+        };
+        var pressed = function(k) {
+            return button(k) && button(k).pressed ? 1 : 0;
+        };
+        var at = (out >> 2) + n * 12;
+        HEAPF32[at] = axis(0);
+        HEAPF32[at + 1] = axis(1);
+        HEAPF32[at + 2] = axis(2);
+        HEAPF32[at + 3] = axis(3);
+        HEAPF32[at + 4] = bounded(button(7) ? button(7).value : 0, 0);
+        var pressedAt = [ 0, 8, 9, 12, 13, 14, 15 ];
+        for (var k = 0; k < pressedAt.length; ++k) HEAPF32[at + 5 + k] = pressed(pressedAt[k]);
+        ++n;
+    }
+    return n;
+});
+
+// The frame loop has taken the player's pause: counted on the page, where
+// its tests see it.
+EM_JS(void, velmarond_pause_taken, (), { Module.pausesTaken = (Module.pausesTaken || 0) + 1; });
 
 struct KeyBinding {
     Key key;
@@ -65,9 +113,11 @@ class BrowserSystem final : public WebSystem {
     void ShowMainWindow() override {}
     const std::string& Error() const override { return error_; }
     bool PeekEvent(Event* event) override {
+        if (events_.empty()) ReadStart();
         if (events_.empty()) return false;
         *event = events_.front();
         events_.pop_front();
+        if (event->kind == EventKind::Pause) velmarond_pause_taken();
         return true;
     }
     FrameInput ReadFrameInput() override;
@@ -117,6 +167,14 @@ class BrowserSystem final : public WebSystem {
     void GamePaused(bool paused) override;
 
   private:
+    // The gamepads as the page has them now; how many.
+    int SamplePads(PadState* pads);
+    // The gamepads' keys and their right sticks' motion of the cursor, with
+    // the focus.
+    void ReadGamepads(FrameInput* in);
+    // A gamepad's Start pressed, with the focus: the player's pause. Read as
+    // the events are, so that it reaches a game that reads no frame's input.
+    void ReadStart();
     bool PageHasFocus() const {
         return EM_ASM_INT({ return document.hasFocus() && !document.hidden ? 1 : 0; }) != 0;
     }
@@ -136,6 +194,10 @@ class BrowserSystem final : public WebSystem {
     bool callbacksSet_ = false;
     int width_ = FRAME_WIDTH, height_ = FRAME_HEIGHT;
     int cursorX_ = FRAME_WIDTH / 2, cursorY_ = FRAME_HEIGHT / 2;
+    // The page has no settings: the gamepads are read with the defaults.
+    const InputOptions options_{};
+    PixelCarry carryX_, carryY_;
+    bool startHeld_ = false;
 };
 
 uint16_t Bit(Key key) {
@@ -329,6 +391,7 @@ FrameInput BrowserSystem::ReadFrameInput() {
         in.focus = focus_;
         in.held = static_cast<uint16_t>(held_ | pressed_);
         pressed_ = 0;
+        ReadGamepads(&in);
         in.mouseDx = cursorX_ - width_ / 2;
         in.mouseDy = cursorY_ - height_ / 2;
     }
@@ -339,6 +402,55 @@ FrameInput BrowserSystem::ReadFrameInput() {
         cursorY_ = height_ / 2;
     }
     return in;
+}
+
+int BrowserSystem::SamplePads(PadState* pads) {
+    float values[kMostPads * kPadValues];
+    const int n = std::clamp(velmarond_read_gamepads(values, kMostPads), 0, kMostPads);
+    for (int i = 0; i < n; ++i) {
+        const float* v = values + i * kPadValues;
+        PadState& pad = pads[i];
+        pad.leftX = v[0];
+        pad.leftY = v[1];
+        pad.rightX = v[2];
+        pad.rightY = v[3];
+        pad.rightTrigger = v[4];
+        pad.a = v[5] != 0;
+        pad.back = v[6] != 0;
+        pad.start = v[7] != 0;
+        pad.up = v[8] != 0;
+        pad.down = v[9] != 0;
+        pad.left = v[10] != 0;
+        pad.right = v[11] != 0;
+    }
+    return n;
+}
+
+void BrowserSystem::ReadGamepads(FrameInput* in) {
+    if (!focus_) return;
+    PadState pads[kMostPads];
+    const int n = SamplePads(pads);
+    double dx = 0.0, dy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        in->held = static_cast<uint16_t>(in->held | PadKeys(pads[i], options_.deadZone));
+        double x = 0.0, y = 0.0;
+        PadLook(pads[i], options_, &x, &y);
+        dx += x;
+        dy += y;
+    }
+    cursorX_ = std::clamp(cursorX_ + carryX_.Take(dx), 0, width_ - 1);
+    cursorY_ = std::clamp(cursorY_ + carryY_.Take(dy), 0, height_ - 1);
+}
+
+void BrowserSystem::ReadStart() {
+    if (scripted_) return;
+    PadState pads[kMostPads];
+    const int n = SamplePads(pads);
+    bool start = false;
+    for (int i = 0; i < n; ++i) start = start || pads[i].start;
+    // Once a press, as it goes down.
+    if (start && !startHeld_ && focus_) events_.push_back(Event{EventKind::Pause});
+    startHeld_ = start;
 }
 
 struct AnimationLoop {

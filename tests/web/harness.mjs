@@ -44,9 +44,11 @@ export async function launch() {
 }
 
 // Opens the page with `query`, collecting the console: the dump's lines
-// (the log lines that are JSON objects) and everything else.
-export async function open(browser, base, query) {
+// (the log lines that are JSON objects) and everything else. `beforeScripts`,
+// if given, runs in the page before any of its own scripts.
+export async function open(browser, base, query, beforeScripts) {
   const page = await browser.newPage();
+  if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   await page.setViewport({ width: 1000, height: 800 });
   const dump = [];
   const other = [];
