@@ -311,6 +311,41 @@ TEST_F(SdlPlayerInput, AOrTheTriggerFiresAndAPressWithinAFrameCounts) {
     }
 }
 
+// What the player pressed and moved while the game was paused is no frame's:
+// a tap of a key, a click, a pad's flick and the mouse's motion are
+// forgotten as the game goes on; what is still held is held.
+TEST_F(SdlPlayerInput, WhatCameWhilePausedIsForgottenAsTheGameGoesOn) {
+    Open();
+    VirtualPad pad;
+    system_->window().GamePaused(true);
+    Tap(SDL_SCANCODE_W);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    Push(click);
+    click.type = SDL_MOUSEBUTTONUP;
+    Push(click);
+    Motion(50, -20);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    Pump();
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, -1);  // still held as the game goes on
+    Pump();
+    system_->window().GamePaused(false);
+    const FrameInput first = Frame();
+    EXPECT_EQ(first.held, Bits({Key::W})) << "only the stick still held";
+    EXPECT_EQ(first.mouseDx, 0);
+    EXPECT_EQ(first.mouseDy, 0);
+    // Without the pause the same taps would have been the frame's.
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    Frame();
+    Tap(SDL_SCANCODE_D);
+    Motion(50, -20);
+    const FrameInput unpaused = Frame();
+    EXPECT_EQ(unpaused.held, Bits({Key::D}));
+    EXPECT_EQ(unpaused.mouseDx, 50);
+}
+
 TEST_F(SdlPlayerInput, StartPausesOncePressBackIsEscapeHeldTheDpadTheArrows) {
     Open();
     VirtualPad pad;

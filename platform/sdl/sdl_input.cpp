@@ -116,4 +116,14 @@ FrameInput SdlInput::ReadFrameInput() {
     return in;
 }
 
+void SdlInput::Forget() {
+    for (bool& pressed : keysPressed_) pressed = false;
+    buttonPressed_ = false;
+    gamepads_.ReadKeys(options_.deadZone);  // the pads' presses meanwhile
+    cursorX_ = width_ / 2;
+    cursorY_ = height_ / 2;
+    carryX_ = PixelCarry{};
+    carryY_ = PixelCarry{};
+}
+
 }  // namespace platform

@@ -33,6 +33,9 @@ class SdlInput : public InputSource {
     // cursor's offset from the centre; with the focus, the cursor is put back
     // at the centre.
     FrameInput ReadFrameInput() override;
+    // The game goes on after a pause: what was pressed and moved meanwhile
+    // is no frame's (what is still held is).
+    void Forget();
 
   private:
     struct Binding {

@@ -62,6 +62,9 @@ class SdlWindow : public MainWindow {
     void Present() override {
         if (presenter_ != nullptr) presenter_->Present();
     }
+    void GamePaused(bool paused) override {
+        if (!paused) input_.Forget();
+    }
 
   private:
     bool Fail(const std::string& what) {

@@ -7,6 +7,7 @@ set -uo pipefail
 game=$(realpath -- "$1")  # the cases run in their own folder
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+export XDG_CONFIG_HOME="$out/no-settings"  # never the settings of whoever runs the test
 f=$out/f  # the files the options name
 mkdir "$f" "$f/dir"
 run() { (cd "$f" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" "$@" >"$out/out" 2>"$out/err"); }

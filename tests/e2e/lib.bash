@@ -3,6 +3,13 @@
 # Not a test itself (no ".sh" test name matches lib).
 set -euo pipefail
 
+# The game reads the player's settings file and writes the volume back to it:
+# a test neither reads the settings of whoever runs it nor changes them. The
+# folder named does not exist, so every test starts from the defaults; a test
+# that wants a settings file sets its own.
+XDG_CONFIG_HOME="$(mktemp -u -d "${TMPDIR:-/tmp}/velmarond-no-settings.XXXXXX")"
+export XDG_CONFIG_HOME
+
 # A scratch folder for the script, and everything it started stopped at exit.
 setup_out() {
   [ -n "${out:-}" ] && return 0

@@ -6,6 +6,7 @@ set -uo pipefail
 game=$1
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
+export XDG_CONFIG_HOME="$err.no-settings"  # never the settings of whoever runs the test
 bad=0
 # The environment of each run (what `env` takes), and what its one line holds.
 rows=("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER        | neither DISPLAY nor WAYLAND_DISPLAY"
