@@ -79,17 +79,21 @@ test("a gamepad walks, turns, pauses and quits the game in the page", async () =
   assert.equal(await pauses(), 0);
   await set(() => { window.standInPad.buttons[9].pressed = true; });
   await pausesReach(1);
+  await page.waitForFunction(() => document.body.dataset.paused === "1");
+  const pausedAt = dump.length;
   await sleep(300);
   assert.equal(await pauses(), 1, "held, Start pauses no more");
+  assert.equal(dump.length, pausedAt, "no frame runs while paused");
   await set(() => { window.standInPad.buttons[9].pressed = false; });
   await sleep(200);
   await set(() => { window.standInPad.buttons[9].pressed = true; });
   await pausesReach(2);
   await set(() => { window.standInPad.buttons[9].pressed = false; });
+  await page.waitForFunction(() => document.body.dataset.paused === "0");
 
   // Back held is Escape held: the game ends.
   await set(() => { window.standInPad.buttons[8].pressed = true; });
   await waitEnded(page, 20000);
-  assert.match(await page.$eval("#over", (e) => e.textContent), /Game over.*reload the page/);
+  assert.match(await page.$eval("#over", (e) => e.textContent), /^Game over after \d+ frames/);
   await page.close();
 });
