@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/frame_times.h"
 #include "flow/world.h"
 #include "platform/system/system.h"
 
@@ -14,8 +15,9 @@
 bool StartGame(World& world, uint32_t seed);
 
 struct FrameLoop {
-    bool quit = false;      // the keyboard asked to quit: the frame in progress completes
-    bool released = false;  // the window was destroyed and everything released
+    bool quit = false;                // the keyboard asked to quit: the frame in progress completes
+    bool released = false;            // the window was destroyed and everything released
+    FrameStopwatch* times = nullptr;  // stamped at each frame's start, logic and drawing
 };
 
 // One pass of the loop: one event, or one frame. False once the loop has stopped.
@@ -38,6 +40,7 @@ struct RunExtras {
     // once the game has started: a game that cannot start touches no file.
     Recorder* recorder = nullptr;
     std::string recordFile;
+    std::string timesFile;  // each frame's logic, drawing and interval (frame_times.h)
 };
 
 // The whole program on `system`, its arena made from `seed`: 0 after a

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     }
     extras.input = input;
     extras.dumpFile = options.dumpFile;
+    extras.timesFile = options.timesFile;
     if (replay) extras.finished = [&] { return replay->Finished(); };
     int status = RunGame(*sdl, seed, extras);
     if (const int signal = platform::EndingSignal(); signal != 0) {

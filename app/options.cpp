@@ -11,7 +11,18 @@
 
 namespace {
 
-enum Option { kSeed = 1000, kWindow, kRecord, kReplay, kDump, kHelp, kVersion };
+enum Option {
+    kSeed = 1000,
+    kWindow,
+    kRecord,
+    kReplay,
+    kDump,
+    kHelp,
+    kVersion,
+    // The frames' pacing.
+    kTimes,
+    kNoVsync,
+};
 
 const option kOptions[] = {
     {"seed", required_argument, nullptr, kSeed},
@@ -21,6 +32,9 @@ const option kOptions[] = {
     {"dump", required_argument, nullptr, kDump},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    // The frames' pacing.
+    {"times", required_argument, nullptr, kTimes},
+    {"no-vsync", no_argument, nullptr, kNoVsync},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -40,7 +54,7 @@ bool ParseSize(const char* s, int* w, int* h) {
 
 const char* GameUsage() {
     return "usage: velmarond [--seed N] [--window[=WxH]] [--record FILE] [--replay FILE]\n"
-           "                 [--dump FILE] [-h|--help] [--version]\n"
+           "                 [--dump FILE] [--times FILE] [--no-vsync] [-h|--help] [--version]\n"
            "\n"
            "  --seed N         make the arena from N (0 to 4294967295) instead of the clock;\n"
            "                   the game names its seed on standard error at start\n"
@@ -49,6 +63,9 @@ const char* GameUsage() {
            "  --record FILE    write the game as it is played, frame by frame\n"
            "  --replay FILE    play a recording back instead of the keyboard and mouse\n"
            "  --dump FILE      write the state after every frame, one JSON object a line\n"
+           "  --times FILE     write each frame's logic, drawing and interval since the last\n"
+           "                   frame's start, in microseconds, one line a frame\n"
+           "  --no-vsync       do not wait for the screen's refresh to show a frame\n"
            "  -h, --help       this usage and the controls\n"
            "  --version        the version\n"
            "\n"
@@ -101,6 +118,13 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
             case kVersion:
                 options->version = true;
                 break;
+            // The frames' pacing.
+            case kTimes:
+                if (!scan.FileName(&options->timesFile, error)) return false;
+                break;
+            case kNoVsync:
+                options->window.vsync = false;
+                break;
             default:  // refused, with its line
                 return false;
         }
@@ -111,6 +135,7 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
     if (!options->recordFile.empty()) named.emplace_back("--record", options->recordFile);
     if (!options->replayFile.empty()) named.emplace_back("--replay", options->replayFile);
     if (!options->dumpFile.empty()) named.emplace_back("--dump", options->dumpFile);
+    if (!options->timesFile.empty()) named.emplace_back("--times", options->timesFile);
     return NamedOnce(named, error);
 }
 

@@ -13,6 +13,8 @@ struct GameOptions {
     std::string recordFile;  // the game as played, frame by frame
     std::string replayFile;  // a recording played back instead of the player
     std::string dumpFile;    // the state after every frame, as the harness dumps it
+    // Each frame's logic, drawing and interval since the last, in microseconds.
+    std::string timesFile;
     bool help = false, version = false;
 };
 

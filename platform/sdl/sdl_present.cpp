@@ -19,7 +19,7 @@ SdlPresenter::SdlPresenter(SDL_Window* window, GlExecutor* executor)
 // On a software renderer a drawn present costs as much as a good part of the
 // frame: the renderer shades every window pixel. There the picture is read
 // back instead and scaled into the window's own pixels, which X takes from
-// shared memory.
+// shared memory when they are shown.
 bool SdlPresenter::PresentOnProcessor() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format == nullptr || SDL_BYTEORDER != SDL_LIL_ENDIAN)
@@ -38,20 +38,40 @@ bool SdlPresenter::PresentOnProcessor() {
         executor_->ScaleToPixels(surface->w, surface->h, static_cast<uint8_t*>(surface->pixels),
                                  static_cast<size_t>(surface->pitch), order);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    return scaled && SDL_UpdateWindowSurface(window_) == 0;
+    return scaled;
 }
 
 void SdlPresenter::Present() {
     // A window that cannot take the picture on the processor is drawn into by
     // OpenGL from then on.
     if (way_ == PresentWay::Processor) {
-        if (PresentOnProcessor()) return;
+        if (PresentOnProcessor()) {
+            waiting_ = Waiting::Pixels;
+            return;
+        }
         way_ = PresentWay::Gl;
     }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     executor_->DrawToDefaultFramebuffer(w, h);
+    waiting_ = Waiting::Swap;
+}
+
+bool SdlPresenter::Show() {
+    const Waiting waiting = waiting_;
+    waiting_ = Waiting::Nothing;
+    if (waiting == Waiting::Nothing) return false;
+    if (waiting == Waiting::Pixels) {
+        if (SDL_UpdateWindowSurface(window_) == 0) return true;
+        // A window whose pixels cannot be shown is drawn into by OpenGL, from
+        // this picture on.
+        way_ = PresentWay::Gl;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        executor_->DrawToDefaultFramebuffer(w, h);
+    }
     SDL_GL_SwapWindow(window_);
+    return true;
 }
 
 }  // namespace platform

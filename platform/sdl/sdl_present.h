@@ -1,6 +1,8 @@
 // Shows the executor's finished picture in an SDL window, letterboxed: drawn
 // by OpenGL into the window's buffer and swapped, or, on a software renderer,
-// scaled on the processor into the window's own pixels.
+// scaled on the processor into the window's own pixels. The picture is made
+// ready first and goes to the window later, when the frame loop's wait says
+// (just before the frame's deadline): the swap, or the copy of the pixels.
 #pragma once
 
 #include "platform/gl/gl_executor.h"
@@ -15,8 +17,10 @@ class SdlPresenter {
     // the presenter.
     SdlPresenter(SDL_Window* window, GlExecutor* executor);
 
-    // The last frame into the window.
+    // The last frame into the window's buffer or pixels, ready to be shown.
     void Present();
+    // Shows what Present made ready, if anything: false when nothing waited.
+    bool Show();
 
   private:
     // False when the window offers no pixels in a layout known here.
@@ -25,6 +29,7 @@ class SdlPresenter {
     SDL_Window* window_;
     GlExecutor* executor_;
     PresentWay way_;
+    enum class Waiting { Nothing, Swap, Pixels } waiting_ = Waiting::Nothing;
 };
 
 }  // namespace platform

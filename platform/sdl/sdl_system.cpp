@@ -58,10 +58,12 @@ class SdlWindow : public MainWindow {
 
     // The window's drawing, once it is created.
     GlExecutor* executor() const { return executor_.get(); }
-    // Shows the frame the executor has just drawn.
+    // Makes the frame the executor has just drawn ready for the window;
+    // ShowPresented shows it, from the frame wait.
     void Present() override {
         if (presenter_ != nullptr) presenter_->Present();
     }
+    bool ShowPresented() { return presenter_ != nullptr && presenter_->Show(); }
 
   private:
     bool Fail(const std::string& what) {
@@ -197,9 +199,11 @@ bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
     if (context_ == nullptr) return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
         return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
-    // The frame loop paces itself at 24 ms; waiting for the display's refresh
-    // as well would stretch frames to the next multiple of it.
-    SDL_GL_SetSwapInterval(0);
+    // The swap waits for the screen's refresh, where the driver offers it, so
+    // that a picture is never shown half replaced; the frames still start on
+    // their own 24 ms deadlines, the swap only queued behind the refresh. A
+    // driver that refuses it shows the picture at once.
+    if (!windowOptions_.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
     std::string message;
     executor_ = GlExecutor::Create(&message);
     if (executor_ == nullptr) return Fail("no OpenGL 3.3: " + message);
@@ -310,7 +314,10 @@ void SdlWindow::Close() {
 // keyboard and mouse; the graphics on the window's context, the sound on SDL's.
 class SdlSystem : public System {
   public:
-    explicit SdlSystem(const WindowOptions& window) : window_(window, input_) {}
+    explicit SdlSystem(const WindowOptions& window) : window_(window, input_) {
+        // The picture goes to the window just before the frame's deadline.
+        clock_.ShowBeforeDeadline([this] { return window_.ShowPresented(); });
+    }
 
     MainWindow& window() override { return window_; }
     Clock& clock() override { return clock_; }
