@@ -72,21 +72,32 @@ TEST(SdlSystem, PictureShownOnceInEachWaitJustBeforeTheDeadline) {
     }
 }
 
-TEST(ShowLead, CoversTheLongestRecentCopyWithinItsBounds) {
+TEST(ShowLead, FollowsTheCopiesByLittleStepsWithinItsBounds) {
     constexpr uint64_t kMs = 1000000;
     ShowLead lead;
     EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs);  // before any copy
     lead.Took(kMs / 2);
     EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs);  // a short copy keeps the least
+    // A long copy raises it a quarter of a millisecond a frame, up to the
+    // copy and its margin.
     lead.Took(3 * kMs);
-    EXPECT_EQ(lead.Ns(), 3 * kMs + ShowLead::kMarginNs);  // a long one raises it at once
-    lead.Took(kMs / 2);
-    EXPECT_LT(lead.Ns(), 3 * kMs + ShowLead::kMarginNs);  // then it comes down,
-    EXPECT_GT(lead.Ns(), 2 * kMs + ShowLead::kMarginNs);  // slowly
-    for (int i = 0; i < 400; ++i) lead.Took(kMs / 2);
-    EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs);  // and back to the least in the end
-    lead.Took(40 * kMs);
-    EXPECT_EQ(lead.Ns(), ShowLead::kMostNs);  // never more than the most
+    EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs + ShowLead::kRiseNs);
+    for (int i = 0; i < 20; ++i) lead.Took(3 * kMs);
+    EXPECT_EQ(lead.Ns(), 3 * kMs + ShowLead::kMarginNs);
+    // Short copies bring it down more slowly still, to the least in the end.
+    uint64_t last = lead.Ns();
+    for (int i = 0; i < 8; ++i) {
+        lead.Took(kMs / 2);
+        EXPECT_LT(lead.Ns(), last);
+        EXPECT_GT(lead.Ns() + ShowLead::kRiseNs / 2, last);
+        last = lead.Ns();
+    }
+    for (int i = 0; i < 1000; ++i) lead.Took(kMs / 2);
+    EXPECT_LT(lead.Ns(), ShowLead::kLeastNs + kMs / 100);
+    EXPECT_GE(lead.Ns(), ShowLead::kLeastNs);
+    // Never more than the most, however long the copies.
+    for (int i = 0; i < 100; ++i) lead.Took(40 * kMs);
+    EXPECT_EQ(lead.Ns(), ShowLead::kMostNs);
 }
 
 }  // namespace

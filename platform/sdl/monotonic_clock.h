@@ -14,24 +14,28 @@
 namespace platform {
 
 // How long before a frame's deadline its picture goes to the window: a
-// little more than the copy has lately taken, so that the copy is over as the
-// deadline comes and the next frame starts on time. A long copy raises the
-// lead at once; the lead then comes down slowly.
+// little more than the copies have lately taken, so that the copy is over as
+// the deadline comes and the next frame starts on time. The lead moves by
+// little from one frame to the next, since each move shifts one picture by as
+// much: up by at most a quarter of a millisecond a frame after a long copy,
+// down by a 32nd of the way a frame after short ones.
 class ShowLead {
   public:
-    static constexpr uint64_t kLeastNs = 1500000, kMostNs = 6000000, kMarginNs = 500000;
-    uint64_t Ns() const {
-        const uint64_t lead = recentNs_ + kMarginNs;
-        return lead < kLeastNs ? kLeastNs : lead > kMostNs ? kMostNs : lead;
-    }
+    static constexpr uint64_t kLeastNs = 1500000, kMostNs = 6000000, kMarginNs = 500000,
+                              kRiseNs = 250000;
+    uint64_t Ns() const { return leadNs_; }
     // One copy to the window took `ns`.
     void Took(uint64_t ns) {
-        const uint64_t decayed = recentNs_ - recentNs_ / 32;
-        recentNs_ = ns > decayed ? ns : decayed;
+        uint64_t want = ns + kMarginNs;
+        want = want < kLeastNs ? kLeastNs : want > kMostNs ? kMostNs : want;
+        if (want > leadNs_)
+            leadNs_ += want - leadNs_ < kRiseNs ? want - leadNs_ : kRiseNs;
+        else
+            leadNs_ -= (leadNs_ - want) / 32;
     }
 
   private:
-    uint64_t recentNs_ = 0;  // the longest copy of late, fading by a 32nd a frame
+    uint64_t leadNs_ = kLeastNs;
 };
 
 // Milliseconds since the system was made, on the monotonic clock, and a

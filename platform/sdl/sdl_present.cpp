@@ -42,6 +42,13 @@ bool SdlPresenter::PresentOnProcessor() {
 }
 
 void SdlPresenter::Present() {
+    Prepare();
+    // The first picture is shown at once: there is no picture before it to
+    // keep in step with, and the game comes up sooner.
+    if (!shownAny_) Show();
+}
+
+void SdlPresenter::Prepare() {
     // A window that cannot take the picture on the processor is drawn into by
     // OpenGL from then on.
     if (way_ == PresentWay::Processor) {
@@ -61,6 +68,7 @@ bool SdlPresenter::Show() {
     const Waiting waiting = waiting_;
     waiting_ = Waiting::Nothing;
     if (waiting == Waiting::Nothing) return false;
+    shownAny_ = true;
     if (waiting == Waiting::Pixels) {
         if (SDL_UpdateWindowSurface(window_) == 0) return true;
         // A window whose pixels cannot be shown is drawn into by OpenGL, from

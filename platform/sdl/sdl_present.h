@@ -17,12 +17,14 @@ class SdlPresenter {
     // the presenter.
     SdlPresenter(SDL_Window* window, GlExecutor* executor);
 
-    // The last frame into the window's buffer or pixels, ready to be shown.
+    // The last frame into the window's buffer or pixels, ready to be shown
+    // (the first of all is shown at once).
     void Present();
     // Shows what Present made ready, if anything: false when nothing waited.
     bool Show();
 
   private:
+    void Prepare();
     // False when the window offers no pixels in a layout known here.
     bool PresentOnProcessor();
 
@@ -30,6 +32,7 @@ class SdlPresenter {
     GlExecutor* executor_;
     PresentWay way_;
     enum class Waiting { Nothing, Swap, Pixels } waiting_ = Waiting::Nothing;
+    bool shownAny_ = false;
 };
 
 }  // namespace platform
