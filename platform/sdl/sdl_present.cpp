@@ -6,14 +6,27 @@
 
 namespace platform {
 
-SdlPresenter::SdlPresenter(SDL_Window* window, GlExecutor* executor)
+SdlPresenter::SdlPresenter(SDL_Window* window, GlExecutor* executor, bool vsync)
     : window_(window),
       executor_(executor),
-      way_(IsSoftwareRenderer(executor->Renderer()) ? PresentWay::Processor : PresentWay::Gl) {
+      way_(IsSoftwareRenderer(executor->Renderer()) ? PresentWay::Processor : PresentWay::Gl),
+      vsync_(vsync) {
     // SDL would otherwise make the window's pixels a texture drawn by an
     // OpenGL renderer of its own: the very cost presenting on the processor
     // spares.
-    if (way_ == PresentWay::Processor) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (way_ == PresentWay::Processor)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    else
+        UseGl();
+}
+
+void SdlPresenter::UseGl() {
+    way_ = PresentWay::Gl;
+    // The swap waits for the screen's refresh, so that a picture is never
+    // shown half replaced; the frames still start on their own 24 ms
+    // deadlines, the swap only queued behind the refresh. A driver that
+    // refuses it shows the picture at once.
+    if (!vsync_ || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
 }
 
 // On a software renderer a drawn present costs as much as a good part of the
@@ -56,7 +69,7 @@ void SdlPresenter::Prepare() {
             waiting_ = Waiting::Pixels;
             return;
         }
-        way_ = PresentWay::Gl;
+        UseGl();
     }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -73,7 +86,7 @@ bool SdlPresenter::Show() {
         if (SDL_UpdateWindowSurface(window_) == 0) return true;
         // A window whose pixels cannot be shown is drawn into by OpenGL, from
         // this picture on.
-        way_ = PresentWay::Gl;
+        UseGl();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
         executor_->DrawToDefaultFramebuffer(w, h);

@@ -14,8 +14,9 @@ namespace platform {
 class SdlPresenter {
   public:
     // The window whose OpenGL context the executor draws in; both outlive
-    // the presenter.
-    SdlPresenter(SDL_Window* window, GlExecutor* executor);
+    // the presenter. With `vsync`, the swap waits for the screen's refresh
+    // where the driver offers it.
+    SdlPresenter(SDL_Window* window, GlExecutor* executor, bool vsync);
 
     // The last frame into the window's buffer or pixels, ready to be shown
     // (the first of all is shown at once).
@@ -25,12 +26,17 @@ class SdlPresenter {
 
   private:
     void Prepare();
+    // From the first picture drawn by OpenGL on (the swap's wait for the
+    // refresh is of no use to pixels copied on the processor, and costs the
+    // software renderer time as the game starts).
+    void UseGl();
     // False when the window offers no pixels in a layout known here.
     bool PresentOnProcessor();
 
     SDL_Window* window_;
     GlExecutor* executor_;
     PresentWay way_;
+    bool vsync_;
     enum class Waiting { Nothing, Swap, Pixels } waiting_ = Waiting::Nothing;
     bool shownAny_ = false;
 };

@@ -199,17 +199,14 @@ bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
     if (context_ == nullptr) return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
         return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
-    // The swap waits for the screen's refresh, where the driver offers it, so
-    // that a picture is never shown half replaced; the frames still start on
-    // their own 24 ms deadlines, the swap only queued behind the refresh. A
-    // driver that refuses it shows the picture at once.
-    if (!windowOptions_.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+    // Shown at once until the presenter, if it swaps, says otherwise.
+    SDL_GL_SetSwapInterval(0);
     std::string message;
     executor_ = GlExecutor::Create(&message);
     if (executor_ == nullptr) return Fail("no OpenGL 3.3: " + message);
     executor_->SetThreadHooks(
         {[this](bool handingOver) { threads_.Place(handingOver); }, [this] { threads_.Spread(); }});
-    presenter_ = std::make_unique<SdlPresenter>(window_, executor_.get());
+    presenter_ = std::make_unique<SdlPresenter>(window_, executor_.get(), windowOptions_.vsync);
 
     SDL_ShowCursor(SDL_DISABLE);
     input_.Attach(window_, width, height);
