@@ -170,6 +170,9 @@ bool FramePass(World& world, FrameLoop& loop) {
         return !loop.released;
     }
     platform::Clock& clock = system.clock();
+    // Stamped before the tick is read, so that a frame that waited its 24
+    // ticks never shows less than 23 ms since the last stamp.
+    if (loop.times != nullptr) loop.times->Start();
     const uint32_t t0 = clock.TickCount();
     if (loop.paused && world.devices.device) {
         PausedPass(world, loop, t0);
@@ -187,6 +190,7 @@ bool FramePass(World& world, FrameLoop& loop) {
     platform::Device& device = *world.devices.device;
     const uint64_t presented = device.PresentedFrames();
     RunFrame(world);
+    if (loop.times != nullptr) loop.times->LogicDone();
     if (device.PresentedFrames() != presented) {
         // The frame's record is closed: drawn, then shown.
         if (platform::FrameExecutor* executor = ExecutorOf(world)) {
@@ -195,6 +199,7 @@ bool FramePass(World& world, FrameLoop& loop) {
         }
         system.window().Present();
     }
+    if (loop.times != nullptr) loop.times->DrawingDone();
     clock.WaitFrameEnd(t0, kFramePeriodMs);
     return !loop.quit;
 }
@@ -206,6 +211,7 @@ namespace {
 // start leaves every file as it was.
 struct Outputs {
     platform::OutputFile* dump = nullptr;
+    platform::OutputFile* times = nullptr;
     Recorder* recorder = nullptr;
     bool started = false;
 };
@@ -214,11 +220,14 @@ void FinishOutputs(void* context) {
     const Outputs& outputs = *static_cast<const Outputs*>(context);
     if (!outputs.started) {
         if (outputs.dump != nullptr) outputs.dump->Discard();
+        if (outputs.times != nullptr) outputs.times->Discard();
         return;
     }
     if (outputs.recorder != nullptr) outputs.recorder->Finish();
     std::string error;
     if (outputs.dump != nullptr && !outputs.dump->Commit(&error))
+        std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+    if (outputs.times != nullptr && !outputs.times->Commit(&error))
         std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
 }
 
@@ -232,7 +241,16 @@ int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
         std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
         return 1;
     }
-    Outputs outputs{dumping ? &dump : nullptr, extras.recorder};
+    platform::OutputFile timesFile;
+    const bool timing = !extras.timesFile.empty();
+    if (timing) {
+        if (!timesFile.Open(extras.timesFile, &error)) {
+            std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+            return 1;
+        }
+        timesFile.Write(FrameTimesHeader());
+    }
+    Outputs outputs{dumping ? &dump : nullptr, timing ? &timesFile : nullptr, extras.recorder};
     platform::SetLastWords(FinishOutputs, &outputs);
     struct Unset {
         ~Unset() { platform::SetLastWords(nullptr, nullptr); }
@@ -254,7 +272,9 @@ int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
     loop.muted = extras.muted;
     loop.soundChanged = extras.soundChanged;
     ApplySound(world, loop);
-    bool dumpFailed = false;
+    FrameStopwatch stopwatch;
+    if (timing) loop.times = &stopwatch;
+    bool dumpFailed = false, timesFailed = false;
     for (;;) {
         if (extras.finished && extras.finished()) break;
         if (platform::EndingSignal() != 0) break;
@@ -268,6 +288,14 @@ int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
             if (dumping && !dumpFailed && !dump.Failure().empty()) {
                 dumpFailed = true;
                 std::fprintf(stderr, "velmarond: cannot write %s\n", dump.Failure().c_str());
+            }
+            if (timing) {
+                const platform::OutputsGuard writing;
+                timesFile.Write(FrameTimesLine(world.game.frameCount, stopwatch));
+            }
+            if (timing && !timesFailed && !timesFile.Failure().empty()) {
+                timesFailed = true;
+                std::fprintf(stderr, "velmarond: cannot write %s\n", timesFile.Failure().c_str());
             }
             world.game.soundStarts.clear();
         }
@@ -288,6 +316,10 @@ int RunGame(platform::System& system, uint32_t seed, const RunExtras& extras) {
         }
         if (dumping && !dump.Commit(&error)) {
             if (!dumpFailed) std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
+            status = 1;
+        }
+        if (timing && !timesFile.Commit(&error)) {
+            if (!timesFailed) std::fprintf(stderr, "velmarond: cannot write %s\n", error.c_str());
             status = 1;
         }
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_times.h"
 #include "flow/world.h"
 #include "platform/system/system.h"
 
@@ -35,6 +36,7 @@ struct FrameLoop {
     bool redraw = false;   // what is over the paused picture has changed
     bool present = false;  // the paused picture is shown again (a message may have uncovered it)
     std::shared_ptr<Overlay> overlay;
+    FrameStopwatch* times = nullptr;  // stamped at each frame's start, logic and drawing
 };
 
 // The player's volume and mute handed to the sound device, if there is one.
@@ -64,6 +66,7 @@ struct RunExtras {
     int volume = 100;
     bool muted = false;
     std::function<void(int volume, bool muted)> soundChanged;
+    std::string timesFile;  // each frame's logic, drawing and interval (frame_times.h)
 };
 
 // The whole program on `system`, its arena made from `seed`: 0 after a

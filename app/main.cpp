@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
         };
     }
     extras.dumpFile = options.dumpFile;
+    extras.timesFile = options.timesFile;
     if (replay) extras.finished = [&] { return replay->Finished(); };
     int status = RunGame(*sdl, seed, extras);
     if (const int signal = platform::EndingSignal(); signal != 0) {

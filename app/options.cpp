@@ -23,7 +23,10 @@ enum Option {
     kVolume,
     kSettings,
     kHelp,
-    kVersion
+    kVersion,
+    // The frames' pacing.
+    kTimes,
+    kNoVsync,
 };
 
 const option kOptions[] = {
@@ -38,6 +41,9 @@ const option kOptions[] = {
     {"settings", required_argument, nullptr, kSettings},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    // The frames' pacing.
+    {"times", required_argument, nullptr, kTimes},
+    {"no-vsync", no_argument, nullptr, kNoVsync},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -58,7 +64,8 @@ bool ParseSize(const char* s, int* w, int* h) {
 const char* GameUsage() {
     return "usage: velmarond [--seed N] [--window[=WxH]] [--record FILE] [--replay FILE]\n"
            "                 [--dump FILE] [--mouse-speed X] [--invert] [--volume N]\n"
-           "                 [--settings FILE] [-h|--help] [--version]\n"
+           "                 [--settings FILE] [--times FILE] [--no-vsync] [-h|--help]\n"
+           "                 [--version]\n"
            "\n"
            "  --seed N         make the arena from N (0 to 4294967295) instead of the clock;\n"
            "                   the game names its seed on standard error at start\n"
@@ -73,6 +80,9 @@ const char* GameUsage() {
            "  --volume N       the sound's volume, 0 to 100, for this run\n"
            "  --settings FILE  read the settings from FILE, and write the volume back to it,\n"
            "                   instead of ~/.config/velmarond/settings.ini\n"
+           "  --times FILE     write each frame's logic, drawing and interval since the last\n"
+           "                   frame's start, in microseconds, one line a frame\n"
+           "  --no-vsync       do not wait for the screen's refresh to show a frame\n"
            "  -h, --help       this usage and the controls\n"
            "  --version        the version\n"
            "\n"
@@ -144,6 +154,13 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
             case kVersion:
                 options->version = true;
                 break;
+            // The frames' pacing.
+            case kTimes:
+                if (!scan.FileName(&options->timesFile, error)) return false;
+                break;
+            case kNoVsync:
+                options->window.vsync = false;
+                break;
             default:  // refused, with its line
                 return false;
         }
@@ -156,6 +173,7 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
     if (!options->replayFile.empty()) named.emplace_back("--replay", options->replayFile);
     if (!options->dumpFile.empty()) named.emplace_back("--dump", options->dumpFile);
     if (!options->settingsFile.empty()) named.emplace_back("--settings", options->settingsFile);
+    if (!options->timesFile.empty()) named.emplace_back("--times", options->timesFile);
     return NamedOnce(named, error);
 }
 

@@ -19,6 +19,8 @@ struct GameOptions {
     bool invertLook = false;          // --invert
     std::optional<int> volume;        // --volume N, 0 to 100
     std::string settingsFile;  // --settings FILE: read, and written back, instead of the default
+    // Each frame's logic, drawing and interval since the last, in microseconds.
+    std::string timesFile;
     bool help = false, version = false;
 };
 

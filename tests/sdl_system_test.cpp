@@ -1,10 +1,12 @@
-// The desktop system on SDL2: what it says without a display, and its frame wait.
+// The desktop system on SDL2: what it says without a display, its frame wait,
+// and the picture shown from that wait just before the deadline.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/sdl.h"
 
 using namespace platform;
@@ -39,6 +41,63 @@ TEST(SdlSystem, FrameWaitEndsOnceThePeriodHasPassed) {
             EXPECT_GE(system->clock().TickCount() - start, period) << period << " " << late;
         }
     }
+}
+
+TEST(SdlSystem, PictureShownOnceInEachWaitJustBeforeTheDeadline) {
+    // The picture goes out once a wait, no earlier than the longest lead
+    // before the deadline (a frame that has only begun must not show at
+    // once); a late frame shows it at once; and the wait still never ends
+    // early. A wait with nothing to show is a plain wait.
+    DesktopClock clock;
+    int shows = 0;
+    bool waiting = true;
+    uint32_t shownAt = 0;
+    clock.ShowBeforeDeadline([&] {
+        ++shows;
+        shownAt = clock.TickCount();
+        return waiting;
+    });
+    constexpr uint32_t kMostLeadMs = ShowLead::kMostNs / 1000000;
+    int expected = 0;
+    for (bool picture : {true, false}) {
+        waiting = picture;
+        for (uint32_t late : {0u, 3u, 30u}) {
+            const uint32_t start = clock.TickCount() - late;
+            clock.WaitFrameEnd(start, 24);
+            EXPECT_GE(clock.TickCount() - start, 24u) << late;
+            EXPECT_EQ(shows, ++expected) << late;
+            // The tick is read in whole milliseconds: one more may be lost.
+            EXPECT_GE(shownAt - start, 24 - kMostLeadMs - 1) << late;
+        }
+    }
+}
+
+TEST(ShowLead, FollowsTheCopiesByLittleStepsWithinItsBounds) {
+    constexpr uint64_t kMs = 1000000;
+    ShowLead lead;
+    EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs);  // before any copy
+    lead.Took(kMs / 2);
+    EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs);  // a short copy keeps the least
+    // A long copy raises it a quarter of a millisecond a frame, up to the
+    // copy and its margin.
+    lead.Took(3 * kMs);
+    EXPECT_EQ(lead.Ns(), ShowLead::kLeastNs + ShowLead::kRiseNs);
+    for (int i = 0; i < 20; ++i) lead.Took(3 * kMs);
+    EXPECT_EQ(lead.Ns(), 3 * kMs + ShowLead::kMarginNs);
+    // Short copies bring it down more slowly still, to the least in the end.
+    uint64_t last = lead.Ns();
+    for (int i = 0; i < 8; ++i) {
+        lead.Took(kMs / 2);
+        EXPECT_LT(lead.Ns(), last);
+        EXPECT_GT(lead.Ns() + ShowLead::kRiseNs / 2, last);
+        last = lead.Ns();
+    }
+    for (int i = 0; i < 1000; ++i) lead.Took(kMs / 2);
+    EXPECT_LT(lead.Ns(), ShowLead::kLeastNs + kMs / 100);
+    EXPECT_GE(lead.Ns(), ShowLead::kLeastNs);
+    // Never more than the most, however long the copies.
+    for (int i = 0; i < 100; ++i) lead.Took(40 * kMs);
+    EXPECT_EQ(lead.Ns(), ShowLead::kMostNs);
 }
 
 }  // namespace

@@ -58,13 +58,15 @@ class SdlWindow : public MainWindow {
 
     // The window's drawing, once it is created.
     GlExecutor* executor() const { return executor_.get(); }
-    // Shows the frame the executor has just drawn.
+    // Makes the frame the executor has just drawn ready for the window;
+    // ShowPresented shows it, from the frame wait.
     void Present() override {
         if (presenter_ != nullptr) presenter_->Present();
     }
     void GamePaused(bool paused) override {
         if (!paused) input_.Forget();
     }
+    bool ShowPresented() { return presenter_ != nullptr && presenter_->Show(); }
 
   private:
     bool Fail(const std::string& what) {
@@ -200,15 +202,14 @@ bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
     if (context_ == nullptr) return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
         return Fail(std::string("no OpenGL 3.3: ") + SDL_GetError());
-    // The frame loop paces itself at 24 ms; waiting for the display's refresh
-    // as well would stretch frames to the next multiple of it.
+    // Shown at once until the presenter, if it swaps, says otherwise.
     SDL_GL_SetSwapInterval(0);
     std::string message;
     executor_ = GlExecutor::Create(&message);
     if (executor_ == nullptr) return Fail("no OpenGL 3.3: " + message);
     executor_->SetThreadHooks(
         {[this](bool handingOver) { threads_.Place(handingOver); }, [this] { threads_.Spread(); }});
-    presenter_ = std::make_unique<SdlPresenter>(window_, executor_.get());
+    presenter_ = std::make_unique<SdlPresenter>(window_, executor_.get(), windowOptions_.vsync);
 
     SDL_ShowCursor(SDL_DISABLE);
     input_.Attach(window_, width, height);
@@ -316,7 +317,10 @@ void SdlWindow::Close() {
 class SdlSystem : public System {
   public:
     SdlSystem(const WindowOptions& window, const InputOptions& input)
-        : input_(input), window_(window, input_) {}
+        : input_(input), window_(window, input_) {
+        // The picture goes to the window just before the frame's deadline.
+        clock_.ShowBeforeDeadline([this] { return window_.ShowPresented(); });
+    }
 
     MainWindow& window() override { return window_; }
     Clock& clock() override { return clock_; }
