@@ -90,7 +90,13 @@ const char* GameUsage() {
            "  arrow keys, W A S D   walk forward, left, back, right\n"
            "  mouse                 look around\n"
            "  left mouse button     fire a carried pellet (one per press)\n"
-           "  Escape (hold it)      quit\n";
+           "  Escape (hold it)      quit\n"
+           "  P, Pause              pause, and go on\n"
+           "  - and =, keypad - +   the volume down and up; M mutes\n"
+           "  gamepad               left stick walks, right stick looks, A or the right\n"
+           "                        trigger fires, Start pauses, Back (hold it) quits\n"
+           "  Alt+Enter             switch between the window and the whole screen\n"
+           "(the keys can be moved in the settings file: see velmarond(6))\n";
 }
 
 const char* GameVersion() {
