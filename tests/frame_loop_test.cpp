@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "flow/world.h"
+#include "platform/audio/sound.h"
 #include "platform/system/headless_system.h"
 #include "platform/system/pacing.h"
 
@@ -211,6 +214,40 @@ TEST(FrameLoop, VolumeKeysStepByTenWithinItsRangeAndMuteTellingEachChange) {
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(FramePass(g.world, g.loop));
     EXPECT_EQ(g.loop.volume, 0);
     EXPECT_EQ(g.world.game.frameCount, 0);  // the keys ran no frame
+}
+
+// The sound device is told the pause and the volume: paused, the game's
+// sound (the track is playing from the first frame) fades to silence.
+TEST(FrameLoop, ThePauseAndTheVolumeReachTheSoundDevice) {
+    HeadlessSystem system;
+    system.echoDebug = false;
+    system.soundFactory = CreateHarnessSound;
+    World world{&system};
+    ASSERT_TRUE(StartGame(world, 7));
+    ASSERT_NE(world.devices.audio, nullptr);
+    FrameLoop loop;
+    auto loudest = [&](int frames) {
+        std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+        world.devices.audio->Mix(out.data(), frames);
+        int most = 0;
+        for (int16_t v : out) most = std::max(most, std::abs(static_cast<int>(v)));
+        return most;
+    };
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(FramePass(world, loop));
+    ASSERT_GT(loudest(2000), 1000) << "the track plays";
+    system.events.push_back({EventKind::Pause});
+    ASSERT_TRUE(FramePass(world, loop));
+    loudest(1000);  // the fade
+    EXPECT_EQ(loudest(2000), 0);
+    system.events.push_back({EventKind::Pause});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(FramePass(world, loop));
+    loudest(1000);  // the glide back up
+    const int full = loudest(4000);
+    EXPECT_GT(full, 1000);
+    system.events.push_back({EventKind::Mute});
+    ASSERT_TRUE(FramePass(world, loop));
+    loudest(1000);
+    EXPECT_EQ(loudest(2000), 0) << "muted";
 }
 
 TEST(FrameLoop, TheVolumeLineIsDrawnOverTheFramesForASecond) {
