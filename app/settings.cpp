@@ -1,7 +1,6 @@
 #include "app/settings.h"
 
 #include <ini.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "platform/files/output_file.h"
+#include "platform/files/read_file.h"
 #include "record/input_script.h"
 
 namespace {
@@ -290,39 +290,14 @@ Outcome Apply(const std::string& section, const std::string& name, const std::st
 // is no such file; false with *error ("PATH: what is wrong") when there is
 // one that cannot be read.
 bool ReadText(const std::string& path, std::string* text, bool* exists, std::string* error) {
-    text->clear();
-    *exists = false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        if (errno == ENOENT) return true;
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    *exists = true;
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        *error = path + ": is a folder";
-        return false;
-    }
-    char buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (text->size() + n > kMaxFileBytes) {
-            std::fclose(f);
-            *error = path + ": larger than 1 MiB, more than any settings file needs";
-            return false;
-        }
-        text->append(buf, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        *error = path + ": " + std::strerror(err);
-        return false;
-    }
-    return true;
+    std::string why;
+    const platform::ReadResult read = platform::ReadSmallFile(path, kMaxFileBytes, text, &why);
+    *exists = read != platform::ReadResult::Missing;
+    if (read == platform::ReadResult::TooLarge)
+        *error = path + ": larger than 1 MiB, more than any settings file needs";
+    else if (read == platform::ReadResult::Failed)
+        *error = path + ": " + why;
+    return read == platform::ReadResult::Read || read == platform::ReadResult::Missing;
 }
 
 // Makes the folders missing on the way to `folder`, into *made from the

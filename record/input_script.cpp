@@ -1,7 +1,5 @@
 #include "record/input_script.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "arena/arena.h"
+#include "platform/files/read_file.h"
 
 namespace {
 
@@ -239,37 +238,22 @@ ScriptFrame InputForFrame(const InputScript& script, int32_t frame) {
 
 bool ReadInputScriptFile(const std::string& path, std::string* text, std::string* error) {
     constexpr size_t kMaxScriptBytes = 64u << 20;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        *error = "cannot read " + path + ": is a folder";
-        return false;
-    }
-    text->clear();
-    char buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (text->size() + n > kMaxScriptBytes) {
-            std::fclose(f);
+    std::string why;
+    switch (platform::ReadSmallFile(path, kMaxScriptBytes, text, &why)) {
+        case platform::ReadResult::Read:
+            return true;
+        case platform::ReadResult::Missing:
+            *error = "cannot read " + path + ": " + std::strerror(ENOENT);
+            return false;
+        case platform::ReadResult::TooLarge:
             *error = path + ": larger than " + std::to_string(kMaxScriptBytes >> 20) +
                      " MiB, more than any script needs";
             return false;
-        }
-        text->append(buf, n);
+        case platform::ReadResult::Failed:
+            break;
     }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        *error = "cannot read " + path + ": " + std::strerror(err);
-        return false;
-    }
-    return true;
+    *error = "cannot read " + path + ": " + why;
+    return false;
 }
 
 std::string InputTokens(const FrameInput& input) {
