@@ -18,6 +18,7 @@
 #include "sound/sound_effect.h"
 #include "sound/sound_table.h"
 #include "sound/wave_resource.h"
+#include "support/sound_buffers.h"
 #include "tools/sim/sim.h"
 
 using namespace platform;
@@ -96,22 +97,6 @@ void ExpectTheGamesLoudness(const PlayedGame& game, int32_t frames) {
 }
 
 const char* const EFFECTS[] = {"Grab", "Bang", "WallDown", "PteroGone", "WallsAway"};
-
-// A mono or stereo 16-bit buffer at `rate` holding `samples` (interleaved).
-SoundBuffer* MakeBuffer(SoundDevice& device, uint16_t channels, uint32_t rate,
-                        const std::vector<int16_t>& samples) {
-    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    SoundBuffer* b = device.CreateSoundBuffer(WaveFormat{1, channels, rate, rate * channels * 2u,
-                                                         static_cast<uint16_t>(channels * 2), 16},
-                                              bytes);
-    if (b == nullptr) return nullptr;
-    void *r1, *r2;
-    uint32_t l1, l2;
-    if (!b->Lock(0, bytes, &r1, &l1, &r2, &l2)) return nullptr;
-    std::memcpy(r1, samples.data(), l1);
-    b->Unlock(r1, l1, r2, l2);
-    return b;
-}
 
 std::vector<int16_t> Mix(SoundDevice& device, int frames) {
     std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 12345);
