@@ -2,7 +2,7 @@
 
 #include <getopt.h>
 
-#include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -184,16 +184,15 @@ bool ParseGameArgs(int argc, char** argv, GameOptions* options, std::string* err
 }
 
 bool CheckRecording(const std::string& file, const std::string& text, std::string* error) {
-    // The lines as the script's reader splits them: '#' starts a comment,
-    // words are separated by white space.
-    std::istringstream lines(text);
-    std::string line, word;
-    for (int lineNo = 1; std::getline(lines, line); ++lineNo) {
+    // The lines and words as the script's reader splits them: '#' starts a
+    // comment.
+    int lineNo = 0;
+    for (std::string_view line : ScriptLines(text)) {
+        ++lineNo;
         const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        while (words >> word)
-            if (word.rfind("place=", 0) == 0) {
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        for (std::string_view word : ScriptWords(line))
+            if (word.substr(0, 6) == "place=") {
                 *error = file + ":" + std::to_string(lineNo) +
                          ": not a recording: place= is for the harness's scripts";
                 return false;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <sstream>
 
 #include "arena/arena.h"
 #include "platform/files/read_file.h"
@@ -138,11 +137,37 @@ std::string Shown(const std::string& word, size_t longest) {
     return out;
 }
 
+std::vector<std::string_view> ScriptLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string_view> ScriptWords(std::string_view line) {
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    std::vector<std::string_view> words;
+    size_t start = line.find_first_not_of(kSpace);
+    while (start != std::string_view::npos) {
+        const size_t end = line.find_first_of(kSpace, start);
+        words.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = line.find_first_not_of(kSpace, end);
+    }
+    return words;
+}
+
 bool ParseInputScript(const std::string& text, InputScript* script, std::string* error) {
     *script = InputScript{};
     std::vector<InputRule> rules;
-    std::istringstream lines(text);
-    std::string line;
     int lineNo = 0;
     int32_t previousFirst = 0;
     bool anyRule = false;
@@ -150,20 +175,19 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
         *error = "input:" + std::to_string(lineNo) + ": " + what;
         return false;
     };
-    while (std::getline(lines, line)) {
+    for (std::string_view line : ScriptLines(text)) {
         ++lineNo;
         // A byte-order mark, as some editors write one, is not part of the first rule.
-        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (lineNo == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string frames;
-        if (!(words >> frames)) continue;
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string_view> words = ScriptWords(line);
+        if (words.empty()) continue;
+        const std::string frames(words[0]);
         if (frames == "seed") {
             int64_t seed = 0;
-            std::string value, extra;
             if (anyRule || script->seed) return fail("the seed comes once, before the first rule");
-            if (!(words >> value) || !ParseInt(value, 0, UINT32_MAX, &seed) || (words >> extra))
+            if (words.size() != 2 || !ParseInt(std::string(words[1]), 0, UINT32_MAX, &seed))
                 return fail("bad seed line: seed N, with N from 0 to 4294967295");
             script->seed = static_cast<uint32_t>(seed);
             continue;
@@ -186,9 +210,9 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
         rule.first = static_cast<int32_t>(first);
         rule.last = static_cast<int32_t>(last);
 
-        std::string token;
         bool any = false;
-        while (words >> token) {
+        for (size_t w = 1; w < words.size(); ++w) {
+            const std::string token(words[w]);
             any = true;
             const auto key = std::find_if(std::begin(kKeys), std::end(kKeys),
                                           [&](const KeyName& k) { return token == k.name; });

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,13 @@ ScriptFrame InputForFrame(const InputScript& script, int32_t frame);
 // Reads a script file whole; false with one line ("cannot read FILE: ...")
 // when it cannot be had, is a folder, or is larger than any script needs.
 bool ReadInputScriptFile(const std::string& path, std::string* text, std::string* error);
+
+// The lines of a script's text, split at each newline (a last line without
+// one is a line too), and the words of a line, split at white space (space,
+// tab, CR, LF, VT, FF): the reader's own splitting, which the checks of a
+// recording share. Views into the text.
+std::vector<std::string_view> ScriptLines(std::string_view text);
+std::vector<std::string_view> ScriptWords(std::string_view line);
 
 // A word of a script or a command line as an error line shows it: bytes that
 // are not printable written as \xHH, and a long word cut short.

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -281,4 +284,54 @@ TEST(RecordingSource, ARealGameRecordsExactlyWhatItsFramesWereGiven) {
     int32_t held = 0;
     ExpectPrefix(Slurp(extras.recordFile), tap.seen, &held);
     EXPECT_EQ(held, 40);
+}
+
+// The script's reader splits lines and words as a stream's getline and >>
+// did (the page's build does without streams): at each newline, the last
+// line without one included, and at the C locale's white space, a NUL byte
+// being part of a word. Checked against the streams themselves over tricky
+// texts and many random ones.
+TEST(ScriptSplitting, LinesAndWordsAsTheStreamsSplitThem) {
+    auto byStreams = [](const std::string& text) {
+        std::vector<std::vector<std::string>> out;
+        std::istringstream lines(text);
+        std::string line, word;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> ws;
+            while (words >> word) ws.push_back(word);
+            out.push_back(ws);
+        }
+        return out;
+    };
+    auto bySplitting = [](const std::string& text) {
+        std::vector<std::vector<std::string>> out;
+        for (std::string_view line : ScriptLines(text)) {
+            std::vector<std::string> ws;
+            for (std::string_view w : ScriptWords(line)) ws.emplace_back(w);
+            out.push_back(ws);
+        }
+        return out;
+    };
+    std::vector<std::string> texts = {"",
+                                      "\n",
+                                      "\n\n",
+                                      "1 up",
+                                      "1 up\n",
+                                      "1 up\n\n2-3 down\r\n",
+                                      "  \t 1\vup\fa\r\n",
+                                      std::string("1 u\0p\n2", 7),
+                                      "seed 5\n1-3 mouse=1,2 # note\n",
+                                      "\r\r\n \n\t"};
+    uint32_t state = 12345;
+    const char alphabet[] = {'a', '1', ' ', '\t', '\n', '\r', '\v', '\f', '\0', '#', '-', ','};
+    for (int n = 0; n < 500; ++n) {
+        std::string t;
+        for (int i = 0; i < 40; ++i) {
+            state = state * 1103515245u + 12345u;
+            t += alphabet[(state >> 16) % sizeof alphabet];
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) EXPECT_EQ(bySplitting(t), byStreams(t)) << Shown(t);
 }
