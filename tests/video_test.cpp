@@ -217,9 +217,10 @@ class VideoOfARecording : public testing::Test {
         run_ = new SimRun(
             Sim("--input " + kRecording + " --frames " + std::to_string(kFrames) + " --video " +
                 (*dir_ / "replay.webm").string() + " --audio " + (*dir_ / "replay.wav").string() +
-                " --screenshot 100:" + (*dir_ / "100.png").string() + " --screenshot " +
+                " --screenshot 100:" + (*dir_ / "100.png").string() +
+                " --screenshot 275:" + (*dir_ / "275.png").string() + " --screenshot " +
                 std::to_string(kFrames) + ":" + (*dir_ / "last.png").string()));
-        decoded_ = new Decoded(Decode(*dir_ / "replay.webm", {100, kFrames}));
+        decoded_ = new Decoded(Decode(*dir_ / "replay.webm", {100, 275, kFrames}));
     }
     static void TearDownTestSuite() {
         delete decoded_;
@@ -263,15 +264,19 @@ TEST_F(VideoOfARecording, HoldsOnePicturePerFrameOf24Ms) {
 }
 
 TEST_F(VideoOfARecording, PicturesMatchTheScreenshotsOfTheirFrames) {
-    const std::vector<uint8_t> at100 = Screenshot("100.png"), last = Screenshot("last.png");
+    // Frame 275 looks over the whole maze, its wireframe at its densest.
+    const std::vector<uint8_t> at100 = Screenshot("100.png"), at275 = Screenshot("275.png"),
+                               last = Screenshot("last.png");
     const double psnr100 = Psnr(decoded_->pictures.at(100), at100);
+    const double psnr275 = Psnr(decoded_->pictures.at(275), at275);
     const double psnrLast = Psnr(decoded_->pictures.at(kFrames), last);
     EXPECT_GE(psnr100, 35.0);
+    EXPECT_GE(psnr275, 35.0);
     EXPECT_GE(psnrLast, 35.0);
     // The comparison tells frames apart: picture 100 is not the last frame's.
     EXPECT_LT(Psnr(decoded_->pictures.at(100), last), 30.0);
-    std::printf("PSNR frame 100: %.2f dB, frame %d: %.2f dB; %ju bytes\n", psnr100, kFrames,
-                psnrLast, static_cast<uintmax_t>(fs::file_size(*dir_ / "replay.webm")));
+    std::printf("PSNR frame 100: %.2f dB, 275: %.2f dB, %d: %.2f dB; %ju bytes\n", psnr100, psnr275,
+                kFrames, psnrLast, static_cast<uintmax_t>(fs::file_size(*dir_ / "replay.webm")));
 }
 
 TEST_F(VideoOfARecording, SoundMatchesTheHarnessMixInLoudnessAndTime) {

@@ -201,14 +201,16 @@ bool VideoWriter::Open(const std::string& path, std::string* error) {
     const bool globalHeader = s.format->oformat->flags & AVFMT_GLOBALHEADER;
 
     // The pictures: VP9 at a constant quality, fast enough to keep a replay's
-    // encoding to seconds.
+    // encoding to seconds. The colour is kept at full resolution (4:4:4): the
+    // wireframes' one-pixel coloured lines, halved in colour as 4:2:0 does,
+    // come out blurred however many bits they are given.
     const AVCodec* vp9 = avcodec_find_encoder_by_name("libvpx-vp9");
     if (!vp9) return fail("no VP9 encoder (libvpx-vp9)");
     s.video = avcodec_alloc_context3(vp9);
     if (!s.video) return fail("out of memory");
     s.video->width = kWidth;
     s.video->height = kHeight;
-    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.video->pix_fmt = AV_PIX_FMT_YUV444P;
     s.video->time_base = kFrameTime;
     s.video->framerate = av_inv_q(kFrameTime);
     s.video->gop_size = 125;  // a key picture every 5 s
@@ -217,7 +219,7 @@ bool VideoWriter::Open(const std::string& path, std::string* error) {
     s.video->colorspace = AVCOL_SPC_BT470BG;  // what the RGB conversion below uses
     s.video->color_range = AVCOL_RANGE_MPEG;
     if (globalHeader) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(s.video->priv_data, "crf", "30", 0);
+    av_opt_set(s.video->priv_data, "crf", "20", 0);
     av_opt_set(s.video->priv_data, "deadline", "realtime", 0);
     av_opt_set(s.video->priv_data, "cpu-used", "8", 0);
     av_opt_set(s.video->priv_data, "row-mt", "1", 0);
@@ -254,12 +256,12 @@ bool VideoWriter::Open(const std::string& path, std::string* error) {
                             AV_SAMPLE_FMT_S16, kMixRate, 0, nullptr);
     if (r < 0 || swr_init(s.resampler) < 0) return fail("no resampler to 48 kHz");
     s.fifo = av_audio_fifo_alloc(s.audio->sample_fmt, 2, s.audio->frame_size * 4);
-    s.scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, AV_PIX_FMT_YUV420P,
+    s.scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, AV_PIX_FMT_YUV444P,
                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     s.picture = av_frame_alloc();
     s.packet = av_packet_alloc();
     if (!s.fifo || !s.scaler || !s.picture || !s.packet) return fail("out of memory");
-    s.picture->format = AV_PIX_FMT_YUV420P;
+    s.picture->format = AV_PIX_FMT_YUV444P;
     s.picture->width = kWidth;
     s.picture->height = kHeight;
     if (av_frame_get_buffer(s.picture, 0) < 0) return fail("out of memory");
