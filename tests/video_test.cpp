@@ -355,8 +355,9 @@ TEST(VideoOutput, ATerminalSeesTheProgress) {
     const std::string cmd = "script -qec '" + std::string(VELMAROND_SIM) +
                             " --seed 4 --frames 12 --video " + (dir / "v.webm").string() +
                             "' /dev/null >" + (dir / "tty").string() + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const int status = std::system(cmd.c_str());
     const std::string seen = Slurp(dir / "tty");
+    ASSERT_EQ(status, 0) << seen;
     EXPECT_NE(seen.find("video: frame 1 of 12"), std::string::npos) << seen;
     EXPECT_NE(seen.find("video: frame 12 of 12"), std::string::npos) << seen;
     EXPECT_TRUE(fs::file_size(dir / "v.webm") > 0);
