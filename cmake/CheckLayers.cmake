@@ -45,7 +45,8 @@ set(FOREIGN
   "^(GL/|GLES|EGL/|KHR/)           platform/gl platform/web"
   "^png\\.h$                       platform/files"
   "^ini\\.h$                       app"
-  "^emscripten                     platform/web")
+  "^emscripten                     platform/web"
+  "^lib(avformat|avcodec|avutil|swresample|swscale)/  tools tests")
 
 set(FOLDERS core platform data sound render entities arena flow player record app tools bench tests)
 

@@ -18,12 +18,14 @@ deb=${debs[0]}
 dpkg-deb -I "$deb"
 
 # The fields, and the run-time dependencies: SDL2, the GL and EGL libraries
-# (opened by SDL at run time), libpng, libinih and the C++ run time.
+# (opened by SDL at run time), libpng, libinih, the FFmpeg libraries the
+# harness writes its videos with, and the C++ run time.
 [ "$(dpkg-deb -f "$deb" Package)" = velmarond ] || fail "the package is not named velmarond"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in section games"
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-for lib in libsdl2-2.0-0 libgl1 libegl1 libopengl0 libpng16-16 libinih1 libstdc++6 libc6; do
+for lib in libsdl2-2.0-0 libgl1 libegl1 libopengl0 libpng16-16 libinih1 libavformat59 libavcodec59 \
+  libavutil57 libswresample4 libswscale6 libstdc++6 libc6; do
   grep -qxF "$lib" <<<"$names" || fail "Depends does not name $lib: $depends"
 done
 ! grep -qE 'libasan|libubsan' <<<"$depends" || fail "Depends names a sanitizer's run time: $depends"

@@ -35,6 +35,7 @@ cases=(
   'platform/draw/graphics.h|#include <GL/gl.h>|platform/draw/graphics.h:N: #include <GL/gl.h>: only platform/gl, platform/web may include it'
   'sound/sound_effect.h|#include <png.h>|sound/sound_effect.h:N: #include <png.h>: only platform/files may include it'
   'flow/world.h|#include <ini.h>|flow/world.h:N: #include <ini.h>: only app may include it'
+  'platform/sdl/sdl_audio.cpp|#include <libavcodec/avcodec.h>|platform/sdl/sdl_audio.cpp:N: #include <libavcodec/avcodec.h>: only tools, tests may include it'
   'record/dump.h|#include "tests/support/fresh_world.h"|record/dump.h:N: #include "tests/support/fresh_world.h": record/ may not include tests/'
   'tools/sim/sim.h|#include "bench/frame_diff.cpp"|tools/sim/sim.h:N: #include "bench/frame_diff.cpp": tools/ may not include bench/'
   'arena/arena.h|#include "arena_typo.h"|arena/arena.h:N: #include "arena_typo.h": no file of the tree'

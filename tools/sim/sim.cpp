@@ -1,6 +1,7 @@
 #include "tools/sim/sim.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/sdl/offscreen_gl.h"
 #include "record/dump.h"
 #include "tools/sim/sim_args.h"
+#include "tools/sim/video.h"
 
 namespace {
 
@@ -228,6 +230,17 @@ int RunSim(int argc, char** argv) {
             return 1;
         }
     }
+    // The video is made whole in memory and put in place at the end, as the others.
+    std::unique_ptr<VideoWriter> video;
+    if (!args.videoFile.empty()) {
+        video = std::make_unique<VideoWriter>();
+        if (!video->Open(args.videoFile, &error)) {
+            std::fprintf(stderr, "velmarond-sim: cannot write %s\n", error.c_str());
+            return 1;
+        }
+    }
+    // On a terminal, the video's progress on one line rewritten each frame.
+    const bool showProgress = video && isatty(STDERR_FILENO);
 
     const auto startT0 = Clock::now();
     Simulation sim;
@@ -250,7 +263,7 @@ int RunSim(int argc, char** argv) {
         // Before the frame to repeat, only the frames to picture are drawn:
         // the executor keeps nothing from one frame that the next one's
         // picture depends on, and under valgrind drawing is slow.
-        sim.drawing = args.repeatFrame == 0 || f >= args.repeatFrame ||
+        sim.drawing = args.repeatFrame == 0 || f >= args.repeatFrame || video ||
                       std::any_of(opts.screenshots.begin(), opts.screenshots.end(),
                                   [f](const auto& s) { return s.first == f; });
         if (f == args.repeatFrame) sim.repeatNext = args.repeatCount;
@@ -289,6 +302,17 @@ int RunSim(int argc, char** argv) {
         if (audio.wanted) {
             audio.file.Write(sound.data(), sound.size() * sizeof(int16_t));
             soundBytes += sound.size() * sizeof(int16_t);
+        }
+        if (video) {
+            std::vector<uint8_t> rgba;
+            const bool read = sim.ReadPicture(&rgba);
+            if (!video->AddFrame(read ? rgba.data() : nullptr, sound.data(), sound.size() / 2)) {
+                // What went wrong is told once the video is given up, below.
+                if (showProgress) std::fputc('\n', stderr);
+                status = 1;
+                break;
+            }
+            if (showProgress) std::fprintf(stderr, "\rvideo: frame %d of %d", f, opts.frames);
         }
         if (opts.monkeySeed) {
             invariants.placed = sim.lastPlaced;
@@ -345,6 +369,13 @@ int RunSim(int argc, char** argv) {
     for (Output* out : {&arenaJson, &dump, &audio, &times}) {
         if (!out->wanted) continue;
         if (!out->file.Commit(&error)) {
+            std::fprintf(stderr, "velmarond-sim: cannot write %s\n", error.c_str());
+            status = status == 0 ? 1 : status;
+        }
+    }
+    if (video) {
+        if (showProgress && status == 0) std::fputc('\n', stderr);
+        if (!video->Finish(&error)) {
             std::fprintf(stderr, "velmarond-sim: cannot write %s\n", error.c_str());
             status = status == 0 ? 1 : status;
         }

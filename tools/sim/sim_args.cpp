@@ -19,6 +19,7 @@ enum Option {
     kDump,
     kScreenshot,
     kAudio,
+    kVideo,
     kBench,
     kTimes,
     kMonkey,
@@ -36,6 +37,7 @@ const option kOptions[] = {
     {"dump", required_argument, nullptr, kDump},
     {"screenshot", required_argument, nullptr, kScreenshot},
     {"audio", required_argument, nullptr, kAudio},
+    {"video", required_argument, nullptr, kVideo},
     {"bench", no_argument, nullptr, kBench},
     {"times", required_argument, nullptr, kTimes},
     {"monkey", required_argument, nullptr, kMonkey},
@@ -53,8 +55,10 @@ constexpr int64_t kLongestPause = 1000000;  // a second
 const char* SimUsage() {
     return "usage: velmarond-sim [--seed N] [--frames N] [--input FILE | --monkey SEED]\n"
            "                     [--render none|gl] [--arena-json FILE] [--dump FILE]\n"
-           "                     [--screenshot N:FILE.png]... [--audio FILE.wav] [--times FILE]\n"
-           "                     [--bench] [--repeat-frame N:COUNT] [--pause-us N] [-h|--help]\n";
+           "                     [--screenshot N:FILE.png]... [--audio FILE.wav] [--video "
+           "FILE.webm]\n"
+           "                     [--times FILE] [--bench] [--repeat-frame N:COUNT] [--pause-us N]\n"
+           "                     [-h|--help]\n";
 }
 
 bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
@@ -101,6 +105,9 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
             case kAudio:
                 if (!scan.FileName(&args->audioFile, error)) return false;
                 break;
+            case kVideo:
+                if (!scan.FileName(&args->videoFile, error)) return false;
+                break;
             case kTimes:
                 if (!scan.FileName(&args->timesFile, error)) return false;
                 break;
@@ -141,13 +148,15 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
                 return false;
         }
     }
-    // A screenshot or a repeat draws its frame, whatever the order of the options.
-    const bool draws = !args->screenshots.empty() || args->repeatFrame > 0;
+    // A screenshot, a repeat or a video draws its frames, whatever the order of the options.
+    const bool draws =
+        !args->screenshots.empty() || args->repeatFrame > 0 || !args->videoFile.empty();
     args->renderGl = draws || (renderGiven && !renderNone);
     if (args->help) return true;
 
     if (draws && renderGiven && renderNone)
-        return fail("--render none cannot go with --screenshot or --repeat-frame, which draw");
+        return fail(
+            "--render none cannot go with --screenshot, --repeat-frame or --video, which draw");
 
     if (args->monkeySeed && !args->inputFile.empty())
         return fail(
@@ -170,6 +179,7 @@ bool ParseSimArgs(int argc, char** argv, SimArgs* args, std::string* error) {
     if (!args->dumpFile.empty()) named.emplace_back("--dump", args->dumpFile);
     if (!args->audioFile.empty()) named.emplace_back("--audio", args->audioFile);
     if (!args->timesFile.empty()) named.emplace_back("--times", args->timesFile);
+    if (!args->videoFile.empty()) named.emplace_back("--video", args->videoFile);
     for (const auto& [frame, file] : args->screenshots) {
         if (file.empty()) return fail("--screenshot needs a file name after N:");
         named.emplace_back("--screenshot", file);

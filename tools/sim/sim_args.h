@@ -14,6 +14,7 @@ struct SimArgs {
     std::string inputFile;
     bool renderGl = false;
     std::string arenaJsonFile, dumpFile, audioFile, timesFile;
+    std::string videoFile;  // --video FILE.webm: the run as a video, with its sound
     std::vector<std::pair<int32_t, std::string>> screenshots;
     std::optional<uint32_t> monkeySeed;
     bool bench = false;
