@@ -256,11 +256,13 @@ extern "C" const char* velmarond_web_recording(void* handle) {
 }
 
 // Plays the recording in the `length` bytes at `text` (a file the player
-// chose, whatever its bytes: a C string would end at a zero byte, and the
-// rest would go unchecked; the length is the page's number) in place of the game in play: its
-// arena, of its own seed, frame by frame until its last frame or its Escape. The whole text is
-// checked as the desktop's --replay checks a file; one that is no recording leaves the game in play
-// alone. Returns "" once it plays, else the one line that says why not (valid until the next call).
+// chose, whatever its bytes: a C string would end at a zero byte and leave
+// the rest unchecked; the length is the page's number) in place of the game
+// in play: its arena, of its own seed, frame by frame until its last frame
+// or its Escape. The whole text is checked as the desktop's --replay checks
+// a file; one that is no recording leaves the game in play alone. Returns ""
+// once it plays, else the one line that says why not (valid until the next
+// call).
 extern "C" const char* velmarond_play_recording(void* handle, const char* text, double length) {
     auto* w = static_cast<WebGame*>(handle);
     if (w == nullptr || !w->system) return "the game is not running";

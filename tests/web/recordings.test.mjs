@@ -4,11 +4,14 @@
 // dropped, plays in the page with its own seed as the harness plays it; a
 // file that is no recording is told in one line and the game goes on.
 import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launch, open, serve, sim, waitEnded } from "./harness.mjs";
+import { launch, open, root, serve, sim, waitEnded } from "./harness.mjs";
+
+const gamePath = process.env.VELMAROND_GAME || path.join(root, "build/release/velmarond");
 
 let browser, served, tmp;
 
@@ -44,6 +47,43 @@ function harnessDump(file) {
   return lines(out);
 }
 
+// A private Xvfb display on a number it picks itself (-displayfd), for the
+// desktop game; null where there is no Xvfb.
+async function startXvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                              "-noreset"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  const number = await new Promise((resolve) => {
+    let text = "";
+    xvfb.on("error", () => resolve(null));
+    xvfb.on("exit", () => resolve(null));
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(text.trim());
+    });
+  });
+  if (number === null) return null;
+  return { display: ":" + number, stop: () => xvfb.kill() };
+}
+
+// The desktop game's dump of `file` replayed in its window on an Xvfb, or
+// null without one. The sound device is SDL's dummy one: as in the harness,
+// every sound that is asked for starts.
+async function desktopReplayDump(file) {
+  const x = await startXvfb();
+  if (!x) return null;
+  const out = file + ".desktop.jsonl";
+  try {
+    execFileSync(gamePath, ["--replay", file, "--dump", out], {
+      env: { ...process.env, DISPLAY: x.display, SDL_AUDIODRIVER: "dummy",
+             XDG_CONFIG_HOME: path.join(tmp, "no-settings") },  // nobody's settings
+      stdio: ["ignore", "ignore", "pipe"], timeout: 120000,
+    });
+  } finally {
+    x.stop();
+  }
+  return lines(out);
+}
+
 async function waitFile(dir, timeout = 20000) {
   for (const end = Date.now() + timeout; Date.now() < end; await sleep(100)) {
     const done = fs.readdirSync(dir).filter((f) => !f.endsWith(".crdownload"));
@@ -52,8 +92,8 @@ async function waitFile(dir, timeout = 20000) {
   throw new Error("no download in " + dir);
 }
 
-test("a game played in the page, saved, is what velmarond-sim --input plays, byte for byte",
-     async () => {
+test("a game played in the page, saved, is what velmarond-sim --input and velmarond --replay " +
+     "play, byte for byte", async (t) => {
   const downloads = fs.mkdtempSync(path.join(tmp, "downloads-"));
   const { page, dump, other } = await open(browser, served.base, { dump: "1" });
   const cdp = await browser.target().createCDPSession();
@@ -113,6 +153,15 @@ test("a game played in the page, saved, is what velmarond-sim --input plays, byt
   assert.notEqual(to.yaw, from.yaw, "the player turned");
   for (let i = 0; i < expected.length; ++i)
     assert.equal(dump[i], expected[i], `frame ${i + 1} differs\n${other.join("\n")}`);
+
+  const desktop = await desktopReplayDump(file);
+  if (desktop === null) {
+    t.diagnostic("no Xvfb: the desktop game's replay is not checked");
+    return;
+  }
+  assert.equal(desktop.length, expected.length, "velmarond --replay plays every frame");
+  for (let i = 0; i < expected.length; ++i)
+    assert.equal(desktop[i], expected[i], `velmarond --replay: frame ${i + 1} differs`);
 });
 
 // A recording as the desktop game writes one: its comment, the seed, a run of
