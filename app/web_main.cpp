@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/options.h"
 #include "platform/web/web_system.h"
 #include "record/dump.h"
 #include "record/input_script.h"
+#include "record/recording.h"
 
 namespace {
 
@@ -32,6 +34,10 @@ constexpr uint64_t kAudioRate = 44100;
 
 struct WebGame {
     std::unique_ptr<platform::WebSystem> system;
+    // The game as it is played, frame by frame, in memory: the page saves it.
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<RecordingSource> recording;
+    std::string refused;  // why the last recording handed to the page was not played
     std::unique_ptr<World> world;
     FrameLoop loop;
     InputScript script;
@@ -175,10 +181,22 @@ extern "C" const uint8_t* velmarond_web_picture(void* handle) {
 
 namespace {
 
-// Starts the arena of `seed` on the page's system: false with the game's
-// end shown when it cannot start.
+// Whether the game in play can be recorded: a script that puts the player
+// somewhere (place=) makes a game no recording can make again.
+bool Recordable(const WebGame& w) {
+    if (!w.scripted) return true;
+    return std::none_of(w.script.runs.begin(), w.script.runs.end(),
+                        [](const auto& run) { return run.second.place.has_value(); });
+}
+
+// Starts the arena of `seed` on the page's system, recorded from its first
+// frame: false with the game's end shown when it cannot start.
 bool StartArena(WebGame& w, uint32_t seed) {
-    w.world = std::make_unique<World>(w.system.get());
+    w.world.reset();
+    w.recording.reset();
+    w.recorder = std::make_unique<Recorder>();
+    w.recording = std::make_unique<RecordingSource>(w.system->player(), *w.recorder);
+    w.world = std::make_unique<World>(w.system.get(), w.recording.get());
     if (!StartGame(*w.world, seed)) {
         // The system's error is already one line of its own.
         const std::string& error = w.system->window().Error();
@@ -186,6 +204,7 @@ bool StartArena(WebGame& w, uint32_t seed) {
                                (error.empty() ? std::string("start-up failed") : error));
         return false;
     }
+    if (Recordable(w)) w.recorder->OpenInMemory(seed);
     std::fprintf(stderr, "velmarond: arena seed %u\n", seed);
     platform::ShowSeed(seed);
     return true;
@@ -225,6 +244,59 @@ extern "C" int velmarond_new_arena(void* handle, double seed) {
     if (!StartArena(*w, arenaSeed)) return 0;
     if (!w->running) Run(w);
     return 1;
+}
+
+// The recording of the game in play so far, as the desktop game writes one
+// (valid until the next frame: the page copies it at once); null when there
+// is none: no frame has run, or a script placed the player.
+extern "C" const char* velmarond_web_recording(void* handle) {
+    auto* w = static_cast<WebGame*>(handle);
+    if (w == nullptr || !w->world || !w->recorder || w->recorder->Frames() == 0) return nullptr;
+    return w->recorder->Text().c_str();
+}
+
+// Plays the recording in the `length` bytes at `text` (a file the player
+// chose, whatever its bytes: a C string would end at a zero byte and leave
+// the rest unchecked; the length is the page's number) in place of the game
+// in play: its arena, of its own seed, frame by frame until its last frame
+// or its Escape. The whole text is checked as the desktop's --replay checks
+// a file; one that is no recording leaves the game in play alone. Returns ""
+// once it plays, else the one line that says why not (valid until the next
+// call).
+extern "C" const char* velmarond_play_recording(void* handle, const char* text, double length) {
+    auto* w = static_cast<WebGame*>(handle);
+    if (w == nullptr || !w->system) return "the game is not running";
+    // As the desktop reads a recording: no larger than any script needs.
+    constexpr double kMostBytes = 64u << 20;
+    if (!(length >= 0 && length <= kMostBytes) || (text == nullptr && length > 0)) {
+        w->refused = "larger than 64 MiB, more than any recording needs";
+        return w->refused.c_str();
+    }
+    const std::string bytes(text == nullptr ? "" : text, static_cast<size_t>(length));
+    InputScript recording;
+    std::string error;
+    if (!ParseInputScript(bytes, &recording, &error)) {
+        w->refused = error;
+    } else if (!recording.seed) {
+        w->refused = "not a recording: no seed line";
+    } else if (!CheckRecording("input", bytes, &error)) {
+        w->refused = error;
+    } else {
+        w->refused.clear();
+    }
+    if (!w->refused.empty()) return w->refused.c_str();
+    // A new arena of the recording's seed, its frames as the page's script.
+    if (!velmarond_new_arena(handle, *recording.seed)) {
+        w->refused = "the game cannot start";
+        return w->refused.c_str();
+    }
+    w->script = std::move(recording);
+    w->scripted = true;
+    w->live = false;
+    w->system->SetScriptedInput(FrameInput{});
+    // As the harness plays one: to its last frame, unless Escape ends it first.
+    w->frameLimit = std::max(w->script.lastFrame, 1);
+    return "";
 }
 
 int main(int argc, char** argv) {

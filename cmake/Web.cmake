@@ -1,7 +1,7 @@
 # The web build (preset `web`, Emscripten): the same game libraries as the
 # native build, the browser's platform in place of SDL's, and the page in
-# build/web/: index.html, page.js, velmarond.js, velmarond.wasm. Included by
-# CMakeLists.txt before anything native is looked for.
+# build/web/: index.html, page.js, recordings.js, velmarond.js, velmarond.wasm.
+# Included by CMakeLists.txt before anything native is looked for.
 
 # The layers are checked as in the native build.
 include(${CMAKE_SOURCE_DIR}/cmake/Layers.cmake)
@@ -19,14 +19,16 @@ add_executable(velmarond app/web_main.cpp)
 target_link_libraries(velmarond PRIVATE velmarond_game velmarond_web)
 set_target_properties(velmarond PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 # WebGL 2 only; the memory grows with the game's buffers; main() returns and
-# the animation frames go on calling into the module.
+# the animation frames go on calling into the module. The page hands a
+# recording's bytes over in memory it allocates, and reads one back as text.
 target_link_options(velmarond PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sMINIFY_HTML=0 -sEXPORTED_FUNCTIONS=_main,_velmarond_web_picture,_velmarond_new_arena
-  "-sEXPORTED_RUNTIME_METHODS=ccall")
+  -sMINIFY_HTML=0
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_velmarond_web_picture,_velmarond_new_arena,_velmarond_web_recording,_velmarond_play_recording
+  "-sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString")
 
 # The page beside the module.
-foreach(file index.html page.js)
+foreach(file index.html page.js recordings.js)
   add_custom_command(TARGET velmarond POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUT}/${file})
 endforeach()

@@ -28,6 +28,15 @@ int WriteAll(int fd, const std::string& bytes, off_t offset) {
     return 0;
 }
 
+// The comment that tells what the file is, and the seed.
+std::string RecordingHead(uint32_t seed) {
+    std::string head =
+        "# velmarond recording: replay with velmarond --replay FILE, or velmarond-sim --input "
+        "FILE\n";
+    head.append("seed ").append(std::to_string(seed)).append("\n");
+    return head;
+}
+
 }  // namespace
 
 Recorder::~Recorder() {
@@ -49,10 +58,7 @@ bool Recorder::Open(const std::string& path, uint32_t seed, std::string* error) 
         return false;
     }
     seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
-    std::string head =
-        "# velmarond recording: replay with velmarond --replay FILE, or velmarond-sim --input "
-        "FILE\n";
-    head.append("seed ").append(std::to_string(seed)).append("\n");
+    const std::string head = RecordingHead(seed);
     const int failed = WriteAll(fd_, head, -1);
     if (failed != 0) {
         *error = "cannot write " + path + ": " + std::strerror(failed);
@@ -66,8 +72,14 @@ bool Recorder::Open(const std::string& path, uint32_t seed, std::string* error) 
     return true;
 }
 
+void Recorder::OpenInMemory(uint32_t seed) {
+    inMemory_ = true;
+    text_ = RecordingHead(seed);
+    runStart_ = text_.size();
+}
+
 void Recorder::Add(const FrameInput& input) {
-    if (fd_ < 0 || !failure_.empty()) return;
+    if ((fd_ < 0 && !inMemory_) || !failure_.empty()) return;
     ++frames_;
     if (frames_ == 1 || !(input == run_)) {
         // The finished run's line stays as it was last written; on a pipe it
@@ -91,6 +103,13 @@ void Recorder::WriteRun(int32_t last) {
     std::string line = std::to_string(runFirst_);
     if (last > runFirst_) line.append("-").append(std::to_string(last));
     line.append(" ").append(InputTokens(run_)).append("\n");
+    if (inMemory_) {
+        // The run's line in place of its last writing, as on a file.
+        text_.resize(static_cast<size_t>(runStart_));
+        text_.append(line);
+        written_ = line;
+        return;
+    }
     // The run only grows: its line never gets shorter, so nothing is left behind it.
     const int error = WriteAll(fd_, line, seekable_ ? static_cast<off_t>(runStart_) : -1);
     if (error == 0) {

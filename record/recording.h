@@ -18,7 +18,9 @@
 // A write that fails (a full disk) cuts the file back to its last whole line:
 // it stays a recording of the game's first frames, and nothing more is
 // written. Where the target cannot seek (a pipe), each run's line is written
-// once the run has ended, and the last one by Finish.
+// once the run has ended, and the last one by Finish. Opened in memory (the
+// page's game, which has no file to write), the text after every frame is
+// what the file would hold, byte for byte.
 class Recorder {
   public:
     Recorder() = default;
@@ -32,6 +34,8 @@ class Recorder {
     static bool CanWrite(const std::string& path, std::string* error);
     // Creates (or empties) `path` and writes the seed. False with *error.
     bool Open(const std::string& path, uint32_t seed, std::string* error);
+    // Records into Text() instead, from the seed on; nothing can fail.
+    void OpenInMemory(uint32_t seed);
     // The next frame's input. After a failed write nothing more is written,
     // and Failed() says why.
     void Add(const FrameInput& input);
@@ -41,12 +45,16 @@ class Recorder {
     // Empty while every write has succeeded, else one line.
     const std::string& Failed() const { return failure_; }
     int32_t Frames() const { return frames_; }
+    // The recording so far, when opened in memory.
+    const std::string& Text() const { return text_; }
 
   private:
     void WriteRun(int32_t last);  // the run in progress, up to frame `last`
     void Fail(int error);
 
     int fd_ = -1;
+    bool inMemory_ = false;
+    std::string text_;  // in memory: the whole recording
     bool seekable_ = true;
     std::string path_;
     uint64_t runStart_ = 0;  // where the line of the run in progress begins

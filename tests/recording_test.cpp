@@ -167,6 +167,30 @@ TEST(Recorder, TheFileReadsBackAfterEveryFrame) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 7) << text;
 }
 
+TEST(Recorder, InMemoryTheTextIsTheFileAfterEveryFrame) {
+    // The page's recorder and the desktop's, fed the same game: after every
+    // frame the text is the file's bytes, and it reads back to the frames.
+    const std::vector<FrameInput> frames = SomeGame();
+    TempDir dir;
+    const std::string path = (dir / "game.rec").string();
+    Recorder file, memory;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, 7, &error)) << error;
+    memory.OpenInMemory(7);
+    ASSERT_EQ(memory.Text(), Slurp(path));
+    for (size_t n = 0; n < frames.size(); ++n) {
+        file.Add(frames[n]);
+        memory.Add(frames[n]);
+        ASSERT_EQ(memory.Text(), Slurp(path)) << "after frame " << n + 1;
+    }
+    memory.Finish();
+    EXPECT_EQ(memory.Failed(), "");
+    EXPECT_EQ(memory.Frames(), static_cast<int32_t>(frames.size()));
+    int32_t held = 0;
+    ExpectPrefix(memory.Text(), frames, &held);
+    EXPECT_EQ(held, static_cast<int32_t>(frames.size()));
+}
+
 TEST(Recorder, AWriteThatFailsIsReported) {
     Recorder recorder;
     std::string error;
