@@ -1,7 +1,7 @@
 # The web build (preset `web`, Emscripten): the same game libraries as the
 # native build, the browser's platform in place of SDL's, and the page in
-# build/web/: index.html, page.js, velmarond.js, velmarond.wasm. Included by
-# CMakeLists.txt before anything native is looked for.
+# build/web/: index.html (its version written in), page.js, velmarond.js,
+# velmarond.wasm. Included by CMakeLists.txt before anything native is looked for.
 
 # The layers are checked as in the native build.
 include(${CMAKE_SOURCE_DIR}/cmake/Layers.cmake)
@@ -25,8 +25,10 @@ target_link_options(velmarond PRIVATE
   -sMINIFY_HTML=0 -sEXPORTED_FUNCTIONS=_main,_velmarond_web_picture,_velmarond_new_arena
   "-sEXPORTED_RUNTIME_METHODS=ccall")
 
-# The page beside the module.
-foreach(file index.html page.js)
+# The page beside the module, index.html with the game's version written in.
+set(VELMAROND_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${WEB_OUT}/index.html @ONLY)
+foreach(file page.js)
   add_custom_command(TARGET velmarond POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUT}/${file})
 endforeach()
