@@ -180,6 +180,16 @@
     }, function () {});
   });
 
+  // After the first visit the page starts without the network: the service
+  // worker keeps its files, and is only asked for once the page has loaded.
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    addEventListener("load", function () {
+      navigator.serviceWorker.register("sw.js").catch(function (e) {
+        console.warn("velmarond: the page cannot be kept for offline: " + e);
+      });
+    });
+  }
+
   canvas.addEventListener("click", function () {
     startAudio();
     if (document.body.dataset.state !== "ended" && document.pointerLockElement !== canvas)

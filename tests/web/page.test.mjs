@@ -2,8 +2,9 @@
 // on a narrow screen with the picture still fitting, the controls have
 // names, a chosen seed starts that arena and a bad one is refused, the
 // version is shown, the seed line is news and not a warning, a touch-only
-// screen is told what the game needs, and the static site, pre-compressed,
-// is packed and served with its encodings.
+// screen is told what the game needs, the static site, pre-compressed, is
+// packed and served with its encodings, and after one visit the page starts
+// and plays with the network gone.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -175,6 +176,9 @@ describe("the static site", () => {
 
   test("the tarball holds each file with its .gz and .br, which unpack to it", () => {
     const listing = execFileSync("tar", ["tzf", tarball], { encoding: "utf8" }).split("\n");
+    for (const f of ["sw.js", "manifest.webmanifest", "velmarond-48.png", "velmarond-128.png",
+                     "velmarond-256.png"])
+      assert.ok(listing.includes(`velmarond-web-${version}/${f}`), `${f} is in it`);
     for (const f of files) {
       for (const suffix of ["", ".gz", ".br"])
         assert.ok(listing.includes(`velmarond-web-${version}/${f}${suffix}`), `${f}${suffix} is in it`);
@@ -224,5 +228,62 @@ describe("the static site", () => {
     await page.waitForFunction(() => document.body.dataset.state === "ended", { timeout: 60000 });
     await page.close();
     assert.equal(dump.length, 30, other.join("\n"));
+  });
+});
+
+describe("offline and installable", () => {
+  test("after one visit the page starts and plays with the network gone", async () => {
+    // A server of the test's own, to be stopped: the browser's offline mode
+    // does not reach a service worker's own requests.
+    const own = await serve();
+    const query = { seed: "4242", frames: "30", dump: "1" };
+    const { page, dump, other } = await open(browser, own.base, query);
+    await page.waitForFunction(() => document.body.dataset.state === "ended", { timeout: 60000 });
+    // The service worker has kept the page's files.
+    await page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      if (!reg.active || reg.active.state !== "activated") return false;
+      const cache = await caches.open("velmarond");
+      return (await cache.keys()).length >= 9;
+    }, { timeout: 60000 });
+    const online = dump.splice(0);
+    assert.equal(online.length, 30, other.join("\n"));
+
+    await new Promise((resolve) => {
+      own.server.close(resolve);
+      own.server.closeAllConnections();
+    });
+    await page.setOfflineMode(true);
+    // Really offline: what the worker never kept cannot be had.
+    assert.equal(await page.evaluate(() => fetch("never-kept.txt").then(() => "fetched", () => "failed")),
+      "failed");
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.state === "ended", { timeout: 60000 });
+    assert.equal(await page.$eval("#seed-text", (e) => e.textContent), "arena seed 4242");
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), "the worker answered");
+    await page.close();
+    assert.deepEqual(dump, online, "the same 30 frames offline");
+  });
+
+  test("the manifest names the app, its start and its icons", async () => {
+    const { page } = await running();
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      const res = await fetch(link.href);
+      const json = await res.json();
+      const icons = await Promise.all(json.icons.map(async (i) => {
+        const img = new Image();
+        img.src = new URL(i.src, link.href).href;
+        await img.decode();
+        return `${img.naturalWidth}x${img.naturalHeight}` === i.sizes;
+      }));
+      return { ...json, iconsMatch: icons };
+    });
+    await page.close();
+    assert.equal(manifest.name, "Velmarond");
+    assert.equal(manifest.start_url, "./");
+    assert.ok(["fullscreen", "standalone"].includes(manifest.display));
+    assert.ok(manifest.icons.some((i) => parseInt(i.sizes, 10) >= 144), "an icon large enough to install");
+    assert.deepEqual(manifest.iconsMatch, manifest.icons.map(() => true), "each icon is its size");
   });
 });
