@@ -22,7 +22,7 @@ self.addEventListener("fetch", (event) => {
   event.respondWith((async () => {
     try {
       const response = await fetch(request);
-      if (response.ok) {
+      if (response.status === 200) {  // not a part of a file (206), nor an error
         // The page's address without its query: one copy of the page whatever
         // seed it was opened with.
         const key = request.mode === "navigate" ? new URL("./", location).href : request;
