@@ -1,7 +1,8 @@
 # The web build (preset `web`, Emscripten): the same game libraries as the
 # native build, the browser's platform in place of SDL's, and the page in
-# build/web/: index.html, page.js, recordings.js, velmarond.js, velmarond.wasm.
-# Included by CMakeLists.txt before anything native is looked for.
+# build/web/: index.html (its version written in), page.js, recordings.js,
+# velmarond.js, velmarond.wasm, and the service worker, manifest and icons that
+# keep it offline. Included by CMakeLists.txt before anything native is looked for.
 
 # The layers are checked as in the native build.
 include(${CMAKE_SOURCE_DIR}/cmake/Layers.cmake)
@@ -27,11 +28,22 @@ target_link_options(velmarond PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_velmarond_web_picture,_velmarond_new_arena,_velmarond_web_recording,_velmarond_play_recording
   "-sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString")
 
-# The page beside the module.
-foreach(file index.html page.js recordings.js)
-  add_custom_command(TARGET velmarond POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${WEB_OUT}/${file})
+# The page beside the module, index.html with the game's version written in.
+set(VELMAROND_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${WEB_OUT}/index.html @ONLY)
+# page.js, and the service worker, the app's manifest and the icons that keep
+# the page offline and install it: each copied again whenever it changes, the
+# module rebuilt or not.
+set(PAGE_COPIES)
+foreach(source web/page.js web/recordings.js web/sw.js web/manifest.webmanifest docs/icons/velmarond-48.png
+        docs/icons/velmarond-128.png docs/icons/velmarond-256.png)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${WEB_OUT}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${WEB_OUT}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source})
+  list(APPEND PAGE_COPIES ${WEB_OUT}/${name})
 endforeach()
+add_custom_target(velmarond-page ALL DEPENDS ${PAGE_COPIES})
 
 # The harness under Node, not part of the page: the browser's arithmetic run
 # over long monkey games, for comparing its dumps with the native harness's
