@@ -118,6 +118,11 @@ void TakeControl(World& world, FrameLoop& loop, platform::EventKind kind) {
     }
 }
 
+// Whether the volume's line has had its time by `now`, across the clock's wrap.
+bool VolumeLineOver(const FrameLoop& loop, uint32_t now) {
+    return loop.volumeShown && platform::ElapsedMs(now, loop.volumeShownUntil) < 0x80000000u;
+}
+
 // Draws what is over the picture the executor has just drawn: the shade and
 // "PAUSED" while paused, the volume's line while it is up.
 void DrawOverlay(World& world, FrameLoop& loop, platform::FrameExecutor& executor) {
@@ -136,7 +141,7 @@ void DrawOverlay(World& world, FrameLoop& loop, platform::FrameExecutor& executo
 // so that waiting costs nothing.
 void PausedPass(World& world, FrameLoop& loop, uint32_t t0) {
     platform::System& system = *world.devices.system;
-    if (loop.volumeShown && platform::ElapsedMs(t0, loop.volumeShownUntil) < 0x80000000u) {
+    if (VolumeLineOver(loop, t0)) {
         loop.volumeShown = false;
         loop.redraw = true;
     }
@@ -178,8 +183,7 @@ bool FramePass(World& world, FrameLoop& loop) {
         PausedPass(world, loop, t0);
         return true;
     }
-    if (loop.volumeShown && platform::ElapsedMs(t0, loop.volumeShownUntil) < 0x80000000u)
-        loop.volumeShown = false;
+    if (VolumeLineOver(loop, t0)) loop.volumeShown = false;
     // The source has put its cursor back at the centre if it had the focus.
     const FrameInput input = world.devices.input->ReadFrameInput();
     if (input.focus) {

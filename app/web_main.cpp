@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -229,7 +230,11 @@ extern "C" int velmarond_new_arena(void* handle, double seed) {
     if (w == nullptr || !w->system) return 0;
     if (w->world) ReleaseAll(*w->world);
     w->world.reset();
-    w->loop = FrameLoop{};
+    // The player's volume and mute go on into the new game.
+    FrameLoop fresh;
+    fresh.volume = w->loop.volume;
+    fresh.muted = w->loop.muted;
+    w->loop = std::move(fresh);
     w->system->window().GamePaused(false);  // the new game is not paused
     w->scripted = false;
     w->system->ClearScriptedInput();
@@ -242,6 +247,7 @@ extern "C" int velmarond_new_arena(void* handle, double seed) {
                                    ? static_cast<uint32_t>(seed)
                                    : static_cast<uint32_t>(w->system->clock().CalendarTime());
     if (!StartArena(*w, arenaSeed)) return 0;
+    ApplySound(*w->world, w->loop);
     if (!w->running) Run(w);
     return 1;
 }
