@@ -29,6 +29,10 @@ class PrivateDisplay : public ::testing::Environment {
     static bool Ready() { return ready_; }
 
     void SetUp() override {
+        // One thread for the software renderer of the window's GL context:
+        // with more about at exit, the leak checker's own tracer crashes
+        // now and then (as the harness's GL leak check knows).
+        setenv("LP_NUM_THREADS", "1", 1);
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
