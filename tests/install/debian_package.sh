@@ -28,11 +28,11 @@ dpkg-deb -I "$tools"
 # The fields.
 for deb in "$game" "$tools"; do
   name=$(dpkg-deb -f "$deb" Package)
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "$name's version is not $version-1"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "the version of $name is not $version-1"
   [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "$name is not in section games"
   [ "$(dpkg-deb -f "$deb" Source)" = velmarond ] || fail "$name is not built from the source velmarond"
   grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(dpkg-deb -f "$deb" Maintainer)" ||
-    fail "$name's maintainer has no address: $(dpkg-deb -f "$deb" Maintainer)"
+    fail "the maintainer of $name has no address: $(dpkg-deb -f "$deb" Maintainer)"
 done
 [ "$(dpkg-deb -f "$game" Package)" = velmarond ] || fail "the game's package is not named velmarond"
 [ "$(dpkg-deb -f "$tools" Package)" = velmarond-tools ] || fail "the harness's package is not named velmarond-tools"
@@ -77,6 +77,11 @@ printf '%s\n' "${TOOLS_FILES[@]}" | sort | cmp -s - <(held "$tools") ||
 dpkg-deb -x "$game" "$tmp/root"
 dpkg-deb -x "$tools" "$tmp/root"
 check_tree "$tmp/root/usr" "$src" "$version"
+# The metainfo with the desktop entry and the icons beside it, as a software
+# centre reads the installed tree.
+out=$(appstreamcli validate-tree --no-net --pedantic "$tmp/root" 2>&1) || fail "appstreamcli rejects the tree: $out"
+echo "$out"
+! grep -qE '^[EW]:' <<<"$out" || fail "appstreamcli warns of the tree: $out"
 
 # The binaries are stripped, of the compilers' notes too, and built hardened:
 # a position-independent executable with its relocations read-only and bound
