@@ -123,8 +123,7 @@ for lib in $( (depends_names "$game"; depends_names "$tools") | grep -vx 'velmar
   : >"$droot/var/lib/dpkg/info/$lib.list"
 done
 rdpkg() {
-  PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --root="$droot" --log="$droot/var/log/dpkg.log" --force-not-root \
-    --force-script-chrootless "$@" >>"$tmp/dpkg.log" 2>&1
+  PATH=$PATH:/usr/sbin:/sbin dpkg --root="$droot" --log="$droot/var/log/dpkg.log" --force-not-root "$@" >>"$tmp/dpkg.log" 2>&1
 }
 state() { dpkg-query --admindir="$droot/var/lib/dpkg" -W -f='${db:Status-Abbrev}${Version}' "$1" 2>/dev/null || true; }
 ! rdpkg -i "$tools" || fail "dpkg installed velmarond-tools without velmarond"
