@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_present.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_watch.h"
 #include "platform/system/loaded_libraries.h"
 #include "platform/system/thread_placement.h"
@@ -195,6 +196,7 @@ bool SdlWindow::CreateMainWindow(const char* title, int width, int height) {
                                    windowedWidth_, windowedHeight_, flags);
     }
     if (window_ == nullptr) return Fail(std::string("no display: ") + SDL_GetError());
+    SetWindowIcon(window_);
     x11Watch_.Watch(window_);
     if (fullscreen_ && x11 && !x11Watch_.AskForWholeScreen())
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
