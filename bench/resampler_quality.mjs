@@ -110,8 +110,20 @@ function snr(left, rate, hz) {
   return 10 * Math.log10(s / e);
 }
 
+// The level, against the input's, of what a tone of `hz` puts at `at` Hz in
+// the output (an image going up, an alias going down), past the first 50 ms.
+function leak(rate, hz, at) {
+  const out = runFloat(rate, hz, 1);
+  let c = 0, q = 0, n = 0;
+  for (let j = Math.floor(rate * 0.05); j < out.length; ++j, ++n) {
+    c += out[j] * Math.cos((2 * Math.PI * at * j) / rate);
+    q += out[j] * Math.sin((2 * Math.PI * at * j) / rate);
+  }
+  return 20 * Math.log10((2 * Math.hypot(c, q)) / n / 0.5);
+}
+
 const tones = [100, 1000, 5000, 10000, 15000, 17000, 18000, 19000];
-for (const rate of [44100, 48000, 96000, 32000, 22050]) {
+for (const rate of [44100, 48000, 96000, 32000, 22050, 44101]) {
   const row = [], alone = [];
   for (const hz of tones) {
     if (hz > 0.45 * Math.min(rate, 44100)) continue;
@@ -123,4 +135,9 @@ for (const rate of [44100, 48000, 96000, 32000, 22050]) {
   const ms = Number(process.hrtime.bigint() - t0) / 1e6 / 10;
   console.log(`${rate} Hz: int16 in, SNR dB ${row.join(", ")}; ${ms.toFixed(1)} ms of CPU a second of sound`);
   if (alone.length) console.log(`  the resampler alone, float in, SNR dB ${alone.join(", ")}`);
+}
+
+for (const [rate, hz, at] of [[48000, 20500, 23600], [48000, 21500, 22600], [96000, 21000, 23100],
+                              [22050, 15000, 7050], [22050, 12000, 10050], [32000, 20000, 12000]]) {
+  console.log(`${rate} Hz: a ${hz} Hz tone at ${at} Hz, ${leak(rate, hz, at).toFixed(1)} dB`);
 }

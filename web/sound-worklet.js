@@ -8,15 +8,17 @@
 // The resampler is a windowed sinc: 64 taps (more when the rate goes down, so
 // the filter stays as sharp against the lower rate), a Kaiser window of beta
 // 9 (about 90 dB against images and aliases), the cutoff at 90% of the lower
-// rate's Nyquist. Its kernel is tabled at 512 phases a sample and read
-// between two phases linearly; the position in the input is kept exactly as
-// a whole sample and a fraction over the reduced ratio's denominator, so it
-// never drifts. The last samples of one chunk are the history of the next:
+// rate's Nyquist. The position in the input is kept exactly, as a whole
+// sample and a fraction over the reduced ratio's denominator, so it never
+// drifts; for the usual rates (a denominator up to 1024: 48000 Hz is 160)
+// the kernel is tabled at each of those fractions exactly, for any other at
+// 512 phases a sample read between two phases linearly. The last samples of one chunk are the history of the next:
 // the stream is filtered as one, with no joins to hear.
 "use strict";
 
 const HALF_TAPS = 32;
 const PHASES = 512;
+const EXACT_PHASES = 1024;
 const BETA = 9;
 const CUTOFF = 0.9;
 
@@ -50,12 +52,15 @@ class Resampler {
     this.taps = 2 * half;
     const fc = CUTOFF * scale;  // in cycles per input sample, times two
     const norm = besselI0(BETA);
-    // table[p * taps + k] = h(p / PHASES - (k - half + 1)): the weight of the
+    // table[p * taps + k] = h(p / phases - (k - half + 1)): the weight of the
     // input sample k - half + 1 places after the position's whole sample.
-    this.table = new Float32Array((PHASES + 1) * this.taps);
-    for (let p = 0; p <= PHASES; ++p) {
+    this.exact = this.den <= EXACT_PHASES;
+    const phases = this.exact ? this.den : PHASES;
+    const rows = this.exact ? this.den : PHASES + 1;
+    this.table = new Float32Array(rows * this.taps);
+    for (let p = 0; p < rows; ++p) {
       for (let k = 0; k < this.taps; ++k) {
-        const x = p / PHASES - (k - half + 1);
+        const x = p / phases - (k - half + 1);
         const r = x / half;
         const w = Math.abs(r) >= 1 ? 0 : besselI0(BETA * Math.sqrt(1 - r * r)) / norm;
         const a = Math.PI * fc * x;
@@ -96,16 +101,24 @@ class Resampler {
         this.filled += source.pull(left, right, this.filled, Math.min(need, this.capacity - this.filled));
         if (this.pos + this.half >= this.filled) return j;
       }
-      const phase = (this.frac * PHASES) / this.den;
-      const p = Math.floor(phase);
-      const t = phase - p;
-      const a = p * taps, b = a + taps;
-      for (let k = 0; k < taps; ++k) coef[k] = table[a + k] + (table[b + k] - table[a + k]) * t;
       const base = this.pos - this.half + 1;
       let l = 0, r = 0;
-      for (let k = 0; k < taps; ++k) {
-        l += coef[k] * left[base + k];
-        r += coef[k] * right[base + k];
+      if (this.exact) {
+        const a = this.frac * taps;
+        for (let k = 0; k < taps; ++k) {
+          l += table[a + k] * left[base + k];
+          r += table[a + k] * right[base + k];
+        }
+      } else {
+        const phase = (this.frac * PHASES) / this.den;
+        const p = Math.floor(phase);
+        const t = phase - p;
+        const a = p * taps, b = a + taps;
+        for (let k = 0; k < taps; ++k) coef[k] = table[a + k] + (table[b + k] - table[a + k]) * t;
+        for (let k = 0; k < taps; ++k) {
+          l += coef[k] * left[base + k];
+          r += coef[k] * right[base + k];
+        }
       }
       outL[j] = l;
       outR[j] = r;
