@@ -33,7 +33,7 @@ window.VelmarondSound = (function () {
     }
     if (!audio.audioWorklet) {
       // An audio worklet needs a secure page (https: or this computer's own).
-      console.warn("velmarond: this browser gives the page no audio worklet: no sound");
+      console.warn("velmarond: no sound: the browser gives the page no audio worklet (one needs https: or localhost)");
       return;
     }
     const context = audio;
