@@ -260,3 +260,40 @@ describe("at a rate the browser chose, the mix is resampled to it", () => {
     });
   }
 });
+
+// The worklet's module is one of the files kept for offline: with the
+// network gone, a click still starts the sound.
+test("offline, after one visit, the click starts the sound", async () => {
+  const own = await serve();  // to be stopped: offline mode does not reach the worker
+  let stopped = false;
+  const stop = () => new Promise((resolve) => {
+    if (stopped) return resolve();
+    stopped = true;
+    own.server.close(resolve);
+    own.server.closeAllConnections();
+  });
+  const { page, other } = await open(browser, own.base, { seed: "3" }, `(${beforeScripts})(0)`);
+  try {
+    await page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      if (!reg.active || reg.active.state !== "activated") return false;
+      const cache = await caches.open("velmarond");
+      return (await cache.match("sound-worklet.js")) !== undefined;
+    }, { timeout: 60000 });
+    await stop();
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.waitForFunction(() => Module.velmarondGame, { timeout: 60000 });
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), "the worker answered");
+    await page.click("#canvas");
+    await page.waitForFunction(() => VelmarondSound.ready, { timeout: 30000 });
+    // The game's chunks come and are played.
+    await page.waitForFunction(() => window.soundTap.some((m) => m.pulled > 0) || (VelmarondSound.flushTap(), false),
+                               { timeout: 30000, polling: 200 });
+    assert.equal(await page.evaluate(() => VelmarondSound.context.state), "running");
+  } finally {
+    await page.close();
+    await stop();
+  }
+  assert.deepEqual(other.filter((l) => /sound/.test(l)), [], "no warning about the sound");
+});
