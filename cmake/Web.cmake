@@ -36,7 +36,8 @@ configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${WEB_OUT}/index.html @ONLY)
 # module rebuilt or not.
 set(PAGE_COPIES)
 foreach(source web/page.js web/recordings.js web/sw.js web/manifest.webmanifest docs/icons/velmarond-48.png
-        docs/icons/velmarond-128.png docs/icons/velmarond-256.png)
+        docs/icons/velmarond-128.png docs/icons/velmarond-256.png
+        web/sound.js web/sound-worklet.js)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${WEB_OUT}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${WEB_OUT}/${name}

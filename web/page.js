@@ -1,7 +1,7 @@
 // The page around the game: its query as the game's arguments, the canvas
 // scaled to the window with 4:3 kept, the pointer lock and the sound started
 // by a click, the seed and the end of the game shown, and the game's sound
-// played through the Web Audio API.
+// played through the Web Audio API (sound.js).
 "use strict";
 
 (function () {
@@ -38,48 +38,8 @@
     document.getElementById("touch").hidden = false;
   fit();
 
-  // The game's sound: each frame's 24 ms of 16-bit stereo at 44100 Hz,
-  // queued and pulled by the audio thread's requests. Nothing is queued
-  // before the player's first click; what lags more than a quarter of a
-  // second behind is dropped, so the sound stays with the picture.
-  const rate = 44100;
-  let audio = null;
-  const queue = [];
-  let queued = 0;
-  let offset = 0;  // frames of queue[0] already played
-  function startAudio() {
-    if (audio) {
-      if (audio.state === "suspended") audio.resume();
-      return;
-    }
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    try {
-      audio = new Context({ sampleRate: rate });
-    } catch (e) {
-      audio = new Context();  // the browser resamples from the buffer's rate below
-    }
-    const node = audio.createScriptProcessor(2048, 0, 2);
-    node.onaudioprocess = function (e) {
-      const left = e.outputBuffer.getChannelData(0);
-      const right = e.outputBuffer.getChannelData(1);
-      for (let i = 0; i < left.length; ++i) {
-        if (queue.length === 0) {
-          left[i] = right[i] = 0;
-          continue;
-        }
-        const chunk = queue[0];
-        left[i] = chunk[offset * 2] / 32768;
-        right[i] = chunk[offset * 2 + 1] / 32768;
-        if (++offset * 2 >= chunk.length) {
-          queue.shift();
-          queued -= chunk.length / 2;
-          offset = 0;
-        }
-      }
-    };
-    node.connect(audio.destination);
-  }
+  // The game's sound (sound.js): started by the player's first click.
+  const startAudio = window.VelmarondSound.start;
 
   window.Module = {
     canvas: canvas,
@@ -102,15 +62,7 @@
       document.body.dataset.state = "ended";
       if (document.pointerLockElement) document.exitPointerLock();
     },
-    queueAudio: function (samples) {
-      if (!audio || audio.state !== "running" || audio.sampleRate !== rate) return;
-      queue.push(new Int16Array(samples));  // a copy: the module's memory is reused
-      queued += samples.length / 2;
-      while (queued > rate / 4 && queue.length > 1) {
-        queued -= queue.shift().length / 2;
-        offset = 0;
-      }
-    },
+    queueAudio: window.VelmarondSound.queue,
     // The game's stderr: the arena's seed is news, anything else a warning.
     printErr: function (text) {
       if (/^velmarond: arena seed \d+$/.test(text)) console.info(text);

@@ -1,6 +1,6 @@
 // The page's sound: each frame's mix handed to the page's script, which plays
-// it through the Web Audio API (web/page.js) once the player's first click
-// has started the audio context.
+// it through the Web Audio API (web/sound.js and its worklet) once the
+// player's first click has started the audio context.
 #include <emscripten.h>
 
 #include "platform/web/web_system.h"
