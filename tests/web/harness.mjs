@@ -72,11 +72,12 @@ export async function serve({ dir = webDir, encoded = false, files = {} } = {}) 
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-export async function launch() {
+// `options` go to puppeteer's launch as well (a userDataDir of its own, say).
+export async function launch(options = {}) {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--window-size=1000,800"];
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: chromium, headless: true, args });
+  return puppeteer.launch({ executablePath: chromium, headless: true, args, ...options });
 }
 
 // Opens the page with `query`, collecting the console: the dump's lines
