@@ -19,6 +19,24 @@ const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".wav": "audio/wav", ".png": "image/png", ".webmanifest": "application/manifest+json" };
 
+// A copy of build/web/ in `dir` as `scripts/web --dist` packs the site: each
+// file over 1 KB but the icons with its brotli and gzip copies beside it. The
+// tests' own, so that they do not share build/site/ with another test
+// building it meanwhile.
+export function compressedSite(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const name of fs.readdirSync(webDir)) {
+    const raw = fs.readFileSync(path.join(webDir, name));
+    fs.writeFileSync(path.join(dir, name), raw);
+    if (raw.length <= 1024 || name.endsWith(".png")) continue;
+    fs.writeFileSync(path.join(dir, name + ".gz"), zlib.gzipSync(raw, { level: 9 }));
+    fs.writeFileSync(path.join(dir, name + ".br"), zlib.brotliCompressSync(raw, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: raw.length },
+    }));
+  }
+  return dir;
+}
+
 // The folder with `scripts/web --dist` writes the pre-compressed site to.
 export function siteDir() {
   const sites = path.join(root, "build/site");

@@ -4,12 +4,11 @@
 // in the harness's --audio byte for byte, and a track that does not come or
 // is no wave of this build leaving the game to play on with its effects.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { coldLoad, launch, root, serve, sim, siteDir, waitEnded, watchSound } from "./harness.mjs";
+import { coldLoad, compressedSite, launch, root, serve, sim, waitEnded } from "./harness.mjs";
 
 // At most this many bytes (as sent, compressed) before the first frame.
 const kMostBytes = 600 * 1000;
@@ -19,10 +18,9 @@ const framesDoneBy = (f) => Math.floor((f * 44100 * 24) / 1000);
 let browser, tmp, site;
 
 before(async () => {
-  execFileSync(path.join(root, "scripts/web"), ["--dist", "--built"], { stdio: "pipe" });
-  site = siteDir();
-  browser = await launch();
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), "velmarond-start-"));
+  site = compressedSite(path.join(tmp, "site"));
+  browser = await launch();
 });
 
 after(async () => {
