@@ -139,7 +139,8 @@ void LogTimes(const WebGame& w) {
 }
 
 bool OnAnimationFrame(WebGame& w, double now) {
-    if (w.origin < 0) w.origin = now;
+    // The first frame is due at once, the next 24 ms later.
+    if (w.origin < 0) w.origin = now - kFrameMs;
     if (w.loop.paused) PausedPasses(w, now);
     if (w.loop.paused) return true;
     const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));

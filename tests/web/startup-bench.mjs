@@ -4,7 +4,11 @@
 // and the times from the page's start to the module's arrival, to the
 // runtime's start and to the first frame (the first line of the dump). The
 // median and the spread of each are printed. Not a test: nothing is asserted.
-//   node startup-bench.mjs [--runs N] [--site DIR]
+// With --one-browser, the loads share one running browser, each in a fresh
+// profile of its own (a new browser context: no cache, no storage), as a
+// browser that is already open meets the page; a browser's first WebGL
+// context is then made already.
+//   node startup-bench.mjs [--runs N] [--site DIR] [--one-browser]
 // DIR is the site (build/site/velmarond-web-VERSION, which `scripts/web
 // --dist` writes, by default): a folder of the page's files, each with its
 // .br and .gz beside it.
@@ -15,22 +19,25 @@ import { launch, serve, siteDir, watchSound } from "./harness.mjs";
 
 let runs = 9;
 let site = null;
+let oneBrowser = false;
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; ++i) {
   if (argv[i] === "--runs" && /^[1-9][0-9]*$/.test(argv[i + 1] || "")) runs = Number(argv[++i]);
   else if (argv[i] === "--site" && argv[i + 1]) site = path.resolve(argv[++i]);
+  else if (argv[i] === "--one-browser") oneBrowser = true;
   else {
-    console.error("usage: node startup-bench.mjs [--runs N] [--site DIR]");
+    console.error("usage: node startup-bench.mjs [--runs N] [--site DIR] [--one-browser]");
     process.exit(2);
   }
 }
 site = site || siteDir();
 
-async function once(base) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "velmarond-bench-"));
-  const browser = await launch({ userDataDir: profile });
+async function once(base, shared) {
+  const profile = shared ? null : fs.mkdtempSync(path.join(os.tmpdir(), "velmarond-bench-"));
+  const browser = shared || await launch({ userDataDir: profile });
+  const context = shared ? await shared.createBrowserContext() : null;
   try {
-    const page = await browser.newPage();
+    const page = await (context || browser).newPage();
     await page.evaluateOnNewDocument(watchSound);
     await page.setViewport({ width: 1000, height: 800 });
     await page.goto(base + "?seed=4242&frames=60&dump=1");
@@ -48,14 +55,21 @@ async function once(base) {
       };
     });
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    if (context) {
+      await context.close();
+    } else {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
   }
 }
 
 const served = await serve({ dir: site, encoded: true });
+const shared = oneBrowser ? await launch() : null;
+if (shared) await once(served.base, shared);  // the browser's first WebGL context, not counted
 const results = [];
-for (let i = 0; i < runs; ++i) results.push(await once(served.base));
+for (let i = 0; i < runs; ++i) results.push(await once(served.base, shared));
+if (shared) await shared.close();
 served.server.close();
 
 function summary(name, values, unit, digits) {
@@ -64,7 +78,7 @@ function summary(name, values, unit, digits) {
   console.log(`${name.padEnd(28)} median ${median.toFixed(digits)} ${unit}, ` +
               `${v[0].toFixed(digits)} to ${v.at(-1).toFixed(digits)} ${unit}`);
 }
-console.log(`${runs} cold loads of ${site}`);
+console.log(`${runs} cold loads of ${site}` + (oneBrowser ? ", each in a fresh profile of one browser" : ""));
 summary("bytes before the first frame", results.map((r) => r.bytes / 1000), "kB", 1);
 summary("the module arrived", results.map((r) => r.wasm), "ms", 0);
 summary("the runtime ready", results.map((r) => r.ready), "ms", 0);
