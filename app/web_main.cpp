@@ -14,16 +14,20 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "app/options.h"
+#include "platform/files/resources.h"
+#include "platform/web/web_sound.h"
 #include "platform/web/web_system.h"
 #include "record/dump.h"
 #include "record/input_script.h"
 #include "record/recording.h"
+#include "sound/wave_resource.h"
 
 namespace {
 
@@ -135,7 +139,8 @@ void LogTimes(const WebGame& w) {
 }
 
 bool OnAnimationFrame(WebGame& w, double now) {
-    if (w.origin < 0) w.origin = now;
+    // The first frame is due at once, the next 24 ms later.
+    if (w.origin < 0) w.origin = now - kFrameMs;
     if (w.loop.paused) PausedPasses(w, now);
     if (w.loop.paused) return true;
     const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));
@@ -151,6 +156,7 @@ bool OnAnimationFrame(WebGame& w, double now) {
             return true;
         }
         ++w.stepped;
+        platform::FirstFrameDrawn();
         const bool more = step == Step::Ran;
         const int32_t frames = w.world->game.frameCount;
         if (!more) {
@@ -305,6 +311,50 @@ extern "C" const char* velmarond_play_recording(void* handle, const char* text, 
     return "";
 }
 
+// The page's track, which it fetches once the first frame is drawn: the
+// `length` bytes of its file at `bytes`, or null bytes and `why` it did not
+// come. The file is checked as the game checks an embedded wave and must be
+// the one this build was made with; from then on the page's sound has it.
+// A track that did not come or is refused leaves the effects alone, and one
+// line says so. Only the first call counts.
+extern "C" void velmarond_web_track(const uint8_t* bytes, double length, const char* why) {
+    const platform::LaterResource* track = platform::LaterResourceAt(0);
+    if (track == nullptr || platform::WebTrackState() != platform::WebTrack::Coming) return;
+    std::string refused;
+    constexpr double kMostBytes = 64u << 20;
+    if (bytes == nullptr) {
+        refused = std::string("did not come (") + (why != nullptr ? why : "no reason given") + ")";
+    } else if (!(length >= 0 && length <= kMostBytes)) {
+        refused = "is larger than 64 MiB, no track of this game";
+    } else {
+        const std::span<const uint8_t> file(bytes, static_cast<size_t>(length));
+        const uint8_t* format = nullptr;
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (!ParseWaveResource(nullptr, file.data(), file.size(), &format, &data, &size)) {
+            refused = "is no usable wave file";
+        } else {
+            const std::string error = platform::FillLaterResource(track->name, file);
+            if (!error.empty()) refused = "is not this build's (" + error + ")";
+        }
+    }
+    if (!refused.empty()) {
+        platform::WebTrackMissing();
+        platform::MarkTrack(false);
+        std::fprintf(stderr, "velmarond: the track %s: the game plays on with its effects only\n",
+                     refused.c_str());
+        return;
+    }
+    const std::string line = platform::WebTrackArrived(
+        platform::LoadResource(track->name).subspan(track->header.size()));
+    platform::MarkTrack(line.empty());
+    if (!line.empty())
+        std::fprintf(stderr,
+                     "velmarond: the track came, but %s: the game in play goes on with its "
+                     "effects only\n",
+                     line.c_str());
+}
+
 int main(int argc, char** argv) {
     auto* w = new WebGame;  // lives as long as the page: the animation frames use it
     std::optional<uint32_t> seed;
@@ -349,6 +399,9 @@ int main(int argc, char** argv) {
         if (w->frameLimit == 0 && !w->live) w->frameLimit = std::max(w->script.lastFrame, 1);
     }
 
+    // The track comes after the first frame; the game plays its silence meanwhile.
+    if (const platform::LaterResource* track = platform::LaterResourceAt(0))
+        platform::ExpectWebTrack(static_cast<uint32_t>(track->sampleBytes));
     w->system = platform::CreateWebSystem();
     if (w->scripted) w->system->SetScriptedInput(FrameInput{});
     const uint32_t arenaSeed =

@@ -16,6 +16,7 @@ TYPES = {
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
     ".json": "application/json",
+    ".wav": "audio/wav",
 }
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 

@@ -69,6 +69,24 @@
       else console.warn(text);
     },
     onRuntimeInitialized: function () { document.body.dataset.state = "running"; },
+    // The track is not needed for the first frame: fetched once it is drawn,
+    // and handed to the game, which plays it from then on; a track that does
+    // not come leaves the effects alone (the game says so).
+    onFirstFrame: function () {
+      fetch("enter.wav").then(function (response) {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      }).then(function (file) {
+        const bytes = new Uint8Array(file);
+        const at = Module._malloc(Math.max(1, bytes.length));
+        if (!at) throw new Error("not enough memory");
+        Module.HEAPU8.set(bytes, at);
+        Module.ccall("velmarond_web_track", null, ["number", "number", "string"], [at, bytes.length, ""]);
+        Module._free(at);
+      }).catch(function (e) {
+        Module.ccall("velmarond_web_track", null, ["number", "number", "string"], [0, 0, e.message || String(e)]);
+      }).finally(keepOffline);
+    },
   };
 
   // The seed field: empty is any seed, a whole number from 0 to 2^32 - 1 is
@@ -133,13 +151,18 @@
   });
 
   // After the first visit the page starts without the network: the service
-  // worker keeps its files, and is only asked for once the page has loaded.
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    addEventListener("load", function () {
+  // worker keeps its files, and is only asked for once the page has loaded
+  // and the track has come or failed to (it fetches every file again, which
+  // must not slow the first frame nor the track).
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    const register = function () {
       navigator.serviceWorker.register("sw.js").catch(function (e) {
         console.warn("velmarond: the page cannot be kept for offline: " + e);
       });
-    });
+    };
+    if (document.readyState === "complete") register();
+    else addEventListener("load", register);
   }
 
   canvas.addEventListener("click", function () {

@@ -6,8 +6,8 @@
 
 const CACHE = "velmarond";
 const FILES = ["./", "index.html", "page.js", "recordings.js", "velmarond.js", "velmarond.wasm",
-               "manifest.webmanifest", "velmarond-48.png", "velmarond-128.png", "velmarond-256.png",
-               "sound.js", "sound-worklet.js"];
+               "enter.wav", "manifest.webmanifest", "velmarond-48.png", "velmarond-128.png",
+               "velmarond-256.png", "sound.js", "sound-worklet.js"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

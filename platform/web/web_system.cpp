@@ -19,6 +19,7 @@
 #include "platform/gl/gl_executor.h"
 #include "platform/system/gamepad.h"
 #include "platform/web/web_present.h"
+#include "platform/web/web_sound.h"
 
 namespace platform {
 
@@ -139,8 +140,9 @@ class BrowserSystem final : public WebSystem {
         return std::make_unique<GraphicsSystem>(MultisampleSupport{}, executor_.get());
     }
     // The mixer, pulled frame by frame by the page's loop as the harness pulls
-    // it, so the sounds that have ended are the same on every run.
-    std::unique_ptr<SoundDevice> CreateSound() override { return CreateHeadlessSoundDevice(44100); }
+    // it, so the sounds that have ended are the same on every run; the track
+    // joins it when the page has fetched it (platform/web/web_sound.h).
+    std::unique_ptr<SoundDevice> CreateSound() override { return CreateWebSoundDevice(44100); }
     void Present() override {
         if (canvas_) canvas_->Present();
     }
@@ -469,6 +471,12 @@ EM_JS(void, velmarond_hand_game, (const void* game), { Module.velmarondGame = ga
 EM_JS(void, velmarond_show_seed, (unsigned seed), {
     if (Module.showSeed) Module.showSeed(seed >>> 0);
 });
+EM_JS(void, velmarond_first_frame, (), {
+    document.body.dataset.firstFrame = String(performance.now());
+    if (Module.onFirstFrame) Module.onFirstFrame();
+});
+EM_JS(void, velmarond_mark_track, (int arrived),
+      { document.body.dataset.track = arrived ? "in" : "missing"; });
 EM_JS(void, velmarond_show_game_over, (const char* text), {
     if (Module.showGameOver) Module.showGameOver(UTF8ToString(text));
 });
@@ -495,6 +503,17 @@ void ConsoleLog(const std::string& line) {
 
 void HandGameToPage(const void* game) {
     velmarond_hand_game(game);
+}
+
+void FirstFrameDrawn() {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    velmarond_first_frame();
+}
+
+void MarkTrack(bool in) {
+    velmarond_mark_track(in ? 1 : 0);
 }
 
 void ShowSeed(uint32_t seed) {

@@ -48,6 +48,14 @@ void ConsoleLog(const std::string& line);
 // passes back to the game's exported calls.
 void HandGameToPage(const void* game);
 
+// The page's first game frame has been drawn (told once a page): the page
+// marks it (its body's data-first-frame, the time in milliseconds) and then
+// fetches what it did not need for it.
+void FirstFrameDrawn();
+
+// Whether the page's track is in or will not come (its body's data-track).
+void MarkTrack(bool in);
+
 // The page's own lines: the arena's seed under the hint, and the end of the game.
 void ShowSeed(uint32_t seed);
 void ShowGameOver(const std::string& line);

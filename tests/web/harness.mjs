@@ -16,19 +16,73 @@ export const webDir = process.env.VELMAROND_WEB_DIR || path.join(root, "build/we
 export const simPath = process.env.VELMAROND_SIM || path.join(root, "build/release/velmarond-sim");
 const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".wav": "audio/wav", ".png": "image/png", ".webmanifest": "application/manifest+json" };
 
-export async function serve() {
+// A copy of build/web/ in `dir` as `scripts/web --dist` packs the site: each
+// file over 1 KB but the icons with its brotli and gzip copies beside it. The
+// tests' own, so that they do not share build/site/ with another test
+// building it meanwhile.
+export function compressedSite(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const name of fs.readdirSync(webDir)) {
+    const raw = fs.readFileSync(path.join(webDir, name));
+    fs.writeFileSync(path.join(dir, name), raw);
+    if (raw.length <= 1024 || name.endsWith(".png")) continue;
+    fs.writeFileSync(path.join(dir, name + ".gz"), zlib.gzipSync(raw, { level: 9 }));
+    fs.writeFileSync(path.join(dir, name + ".br"), zlib.brotliCompressSync(raw, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: raw.length },
+    }));
+  }
+  return dir;
+}
+
+// The folder with `scripts/web --dist` writes the pre-compressed site to.
+export function siteDir() {
+  const sites = path.join(root, "build/site");
+  const names = fs.existsSync(sites) ? fs.readdirSync(sites) : [];
+  if (names.length !== 1) throw new Error(`build/site holds ${names.length} sites, not one`);
+  return path.join(sites, names[0]);
+}
+
+// Serves build/web/ (or `dir`). With `encoded`, a file's .br or .gz beside
+// it is sent in its place with its Content-Encoding to a browser that takes
+// it, as scripts/serve-web.py does. `files` answers some names otherwise: a
+// Buffer is sent as that file, null is a 404.
+export async function serve({ dir = webDir, encoded = false, files = {} } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const name = url.pathname === "/" ? "index.html" : path.basename(url.pathname);
-    fs.readFile(path.join(webDir, name), (err, data) => {
+    const type = types[path.extname(name)] || "application/octet-stream";
+    if (Object.hasOwn(files, name)) {
+      if (files[name] === null) {
+        res.writeHead(404);
+        res.end();
+      } else {
+        res.writeHead(200, { "Content-Type": type });
+        res.end(files[name]);
+      }
+      return;
+    }
+    const accepted = (req.headers["accept-encoding"] || "").split(",").map((e) => e.split(";")[0].trim());
+    let file = path.join(dir, name);
+    const headers = { "Content-Type": type };
+    if (encoded) {
+      for (const [encoding, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+        if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+          file += suffix;
+          headers["Content-Encoding"] = encoding;
+          break;
+        }
+      }
+    }
+    fs.readFile(file, (err, data) => {
       if (err) {
         res.writeHead(404);
         res.end();
         return;
       }
-      res.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
@@ -36,18 +90,20 @@ export async function serve() {
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-export async function launch() {
+// `options` go to puppeteer's launch as well (a userDataDir of its own, say).
+export async function launch(options = {}) {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--window-size=1000,800"];
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: chromium, headless: true, args });
+  return puppeteer.launch({ executablePath: chromium, headless: true, args, ...options });
 }
 
 // Opens the page with `query`, collecting the console: the dump's lines
 // (the log lines that are JSON objects) and everything else. `beforeScripts`,
-// if given, runs in the page before any of its own scripts.
-export async function open(browser, base, query, beforeScripts) {
-  const page = await browser.newPage();
+// if given, runs in the page before any of its own scripts; `page`, if
+// given, is opened in place of a new one.
+export async function open(browser, base, query, beforeScripts, page) {
+  page = page || await browser.newPage();
   if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   await page.setViewport({ width: 1000, height: 800 });
   const dump = [];
@@ -125,4 +181,93 @@ export function readPng(file) {
     prev = line;
   }
   return { width, height, rgba: out };
+}
+
+// Run in the page before its own scripts: each chunk of sound the game hands
+// the page (Module.queueAudio) with the frame it is of (one more than the
+// dump's lines so far: a frame's sound is handed before its line), the time
+// of the first dump line and of the runtime's start, and for each time the
+// page asks for the track whether its first frame had been drawn by then.
+export function watchSound() {
+  const sound = { chunks: [], frames: 0, trackAsked: [], firstLineMs: null, readyMs: null };
+  window.velmarondSound = sound;
+  const log = console.log;
+  console.log = function (text, ...rest) {
+    if (typeof text === "string" && text.startsWith("{")) {
+      if (sound.frames++ === 0) sound.firstLineMs = performance.now();
+    }
+    return log.call(this, text, ...rest);
+  };
+  const fetchOf = window.fetch;
+  window.fetch = function (input, ...rest) {
+    if (String(input instanceof Request ? input.url : input).endsWith("enter.wav"))
+      sound.trackAsked.push(document.body.dataset.firstFrame !== undefined);
+    return fetchOf.call(this, input, ...rest);
+  };
+  let module;
+  Object.defineProperty(window, "Module", {
+    configurable: true,
+    get() { return module; },
+    set(m) {
+      if (m === module) return;
+      module = m;
+      if (!m) return;
+      const queue = m.queueAudio;
+      m.queueAudio = function (samples) {
+        sound.chunks.push({ frame: sound.frames + 1, samples: Array.from(samples) });
+        return queue.call(this, samples);
+      };
+      const ready = m.onRuntimeInitialized;
+      m.onRuntimeInitialized = function () {
+        sound.readyMs = performance.now();
+        if (ready) return ready.call(this);
+      };
+    },
+  });
+}
+
+// Opens the page as on a first visit, in a profile of its own (no cache, no
+// service worker), with watchSound in it and the network watched: `requests`
+// in the order they were sent, each with its URL and, once finished, the
+// bytes it took on the wire (compressed, with its headers).
+export async function coldLoad(browser, base, query) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const cdp = await page.createCDPSession();
+  const requests = [];
+  const byId = new Map();
+  let settle = () => {};
+  cdp.on("Network.requestWillBeSent", (e) => {
+    if (byId.has(e.requestId)) return;
+    const r = { url: e.request.url, bytes: null, done: false };
+    byId.set(e.requestId, r);
+    requests.push(r);
+  });
+  const finish = (id, bytes) => {
+    const r = byId.get(id);
+    if (!r) return;
+    r.bytes = bytes;
+    r.done = true;
+    settle();
+  };
+  cdp.on("Network.loadingFinished", (e) => finish(e.requestId, e.encodedDataLength));
+  cdp.on("Network.loadingFailed", (e) => finish(e.requestId, 0));
+  await cdp.send("Network.enable");
+  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+  const opened = await open(browser, base, query, watchSound, page);
+  return {
+    ...opened,
+    requests,
+    // What was sent before the track was asked for (the page asks for it in
+    // the frame it first draws), once each of those has finished.
+    async bytesBeforeTrack() {
+      const track = requests.findIndex((r) => r.url.endsWith("/enter.wav"));
+      const early = track < 0 ? requests.slice() : requests.slice(0, track);
+      while (!early.every((r) => r.done)) await new Promise((resolve) => { settle = resolve; });
+      return { requests: early, bytes: early.reduce((sum, r) => sum + r.bytes, 0) };
+    },
+    async close() {
+      await context.close();
+    },
+  };
 }

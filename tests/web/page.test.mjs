@@ -154,7 +154,7 @@ describe("the seed field", () => {
 describe("the static site", () => {
   const site = path.join(root, "build/site", `velmarond-web-${version}`);
   const tarball = path.join(root, "build", `velmarond-web-${version}.tar.gz`);
-  const files = ["index.html", "page.js", "velmarond.js", "velmarond.wasm"];
+  const files = ["index.html", "page.js", "recordings.js", "velmarond.js", "velmarond.wasm", "enter.wav"];
   let server, base;
 
   before(async () => {
@@ -202,18 +202,22 @@ describe("the static site", () => {
   }
 
   test("the server sends each pre-compressed copy with its Content-Encoding", async () => {
-    const raw = fs.readFileSync(path.join(webDir, "velmarond.wasm"));
     const cases = [
       ["br, gzip", "br", zlib.brotliDecompressSync],
       ["gzip, deflate", "gzip", zlib.gunzipSync],
       ["", undefined, (b) => b],
     ];
-    for (const [accept, encoding, unpack] of cases) {
-      const res = await get("/velmarond.wasm", accept);
-      assert.equal(res.status, 200);
-      assert.equal(res.headers["content-type"], "application/wasm");
-      assert.equal(res.headers["content-encoding"], encoding, `for "${accept}"`);
-      assert.ok(unpack(res.body).equals(raw), `the wasm for "${accept}"`);
+    const types = { "velmarond.wasm": "application/wasm", "enter.wav": "audio/wav",
+                    "velmarond.js": "text/javascript; charset=utf-8" };
+    for (const [file, type] of Object.entries(types)) {
+      const raw = fs.readFileSync(path.join(webDir, file));
+      for (const [accept, encoding, unpack] of cases) {
+        const res = await get("/" + file, accept);
+        assert.equal(res.status, 200);
+        assert.equal(res.headers["content-type"], type);
+        assert.equal(res.headers["content-encoding"], encoding, `${file} for "${accept}"`);
+        assert.ok(unpack(res.body).equals(raw), `${file} for "${accept}"`);
+      }
     }
     const index = await get("/", "gzip");
     assert.match(index.headers["content-type"], /^text\/html/);
@@ -244,8 +248,9 @@ describe("offline and installable", () => {
       const reg = await navigator.serviceWorker.ready;
       if (!reg.active || reg.active.state !== "activated") return false;
       const cache = await caches.open("velmarond");
-      return (await cache.keys()).length >= 9;
+      return (await cache.keys()).length >= 11;
     }, { timeout: 60000 });
+    assert.equal(await page.evaluate(() => document.body.dataset.track), "in");
     const online = dump.splice(0);
     assert.equal(online.length, 30, other.join("\n"));
 
@@ -261,6 +266,9 @@ describe("offline and installable", () => {
     await page.waitForFunction(() => document.body.dataset.state === "ended", { timeout: 60000 });
     assert.equal(await page.$eval("#seed-text", (e) => e.textContent), "arena seed 4242");
     assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), "the worker answered");
+    // The track too was kept: offline the page still has it.
+    await page.waitForFunction(() => document.body.dataset.track !== undefined, { timeout: 60000 });
+    assert.equal(await page.evaluate(() => document.body.dataset.track), "in");
     await page.close();
     assert.deepEqual(dump, online, "the same 30 frames offline");
   });
