@@ -134,11 +134,33 @@ bool GlExecutor::Impl::CheckContext(int, int, std::string*) {
     return true;
 }
 
-// OpenGL ES 3.0 has no screen-linear interpolation, and the canvas takes a
-// blit: no programs beyond the common ones.
-bool gl::Programs::BuildOwn(const std::string&, const std::string&, const char*, const char*,
-                            std::string*) {
-    return true;
+namespace {
+
+// The picture over a canvas of its own size, texel for pixel: each pixel
+// fetches its own texel, with no filtering and no place to work out. The
+// corners come from their numbers, as a strip. SwiftShader draws it for a
+// fraction of what a blit of the same pixels costs it, which it runs through
+// its general conversion of any format to any other.
+const char* const kPresentVertexShader = R"(
+void main() {
+    vec2 place = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    gl_Position = vec4(place * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragmentShader = R"(
+uniform highp sampler2D picture;
+out vec4 fragColour;
+void main() { fragColour = texelFetch(picture, ivec2(gl_FragCoord.xy), 0); }
+)";
+
+}  // namespace
+
+// OpenGL ES 3.0 has no screen-linear interpolation: of the programs beyond
+// the common ones, only the present program.
+bool gl::Programs::BuildOwn(const std::string& header, const std::string&, const char*, const char*,
+                            std::string* error) {
+    return Link(header + kPresentVertexShader, header + kPresentFragmentShader, &present_, error);
 }
 
 GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
@@ -159,11 +181,22 @@ GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
 
 namespace platform::gl {
 
-// A blit, WebGL 2 having no present program: the picture over the letterbox
-// rectangle of the framebuffer bound for drawing now, the bars cleared black.
-// The canvas is the picture's own size (the page scales it): there the blit
-// is texel for pixel.
+// The canvas is the picture's own size (the page scales it): there the
+// present program draws it texel for pixel. Into a drawable of any other
+// size, a blit: the picture over the letterbox rectangle of the framebuffer
+// bound for drawing now, the bars cleared black.
 void Presenter::DrawLetterboxed(int w, int h) {
+    if (program_ != 0 && w == FRAME_WIDTH && h == FRAME_HEIGHT) {
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(program_);
+        glBindVertexArray(vao_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        return;
+    }
     const PixelRect r = LetterboxRect(w, h);
     if (r.w < w || r.h < h) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
