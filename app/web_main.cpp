@@ -50,7 +50,8 @@ struct WebGame {
     bool live = false;       // once the script is over, the player plays on
     int32_t frameLimit = 0;  // 0: until Escape
     double origin = -1.0;
-    int64_t stepped = 0;  // frames the clock has handed out since origin
+    double started = -1.0;  // the first animation frame's time, for the wall time
+    int64_t stepped = 0;    // frames the clock has handed out since origin
     uint64_t audioDone = 0;
     std::vector<int16_t> sound;
     std::vector<float> frameMs;
@@ -124,23 +125,32 @@ void PausedPasses(WebGame& w, double now) {
     w.origin = now - static_cast<double>(w.stepped) * kFrameMs;
 }
 
+// The frames' costs, and the wall time from the first animation frame to the
+// end of the last frame against the game's own time (24 ms a frame): how far
+// the page fell behind real time.
 void LogTimes(const WebGame& w) {
     if (!w.times || w.frameMs.empty()) return;
+    const double wallS = (platform::WebNow() - w.started) / 1000.0;
+    const double gameS = static_cast<double>(w.frameMs.size()) * kFrameMs / 1000.0;
     std::vector<float> v = w.frameMs;
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
         return v[std::min(v.size() - 1,
                           static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
     };
-    char line[128];
-    std::snprintf(line, sizeof line, "frame_ms frames %zu median %.2f p99 %.2f max %.2f", v.size(),
-                  at(0.5), at(0.99), v.back());
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "frame_ms frames %zu median %.2f p95 %.2f p99 %.2f max %.2f wall_s %.2f game_s "
+                  "%.2f behind_pct %.2f",
+                  v.size(), at(0.5), at(0.95), at(0.99), v.back(), wallS, gameS,
+                  (wallS - gameS) / gameS * 100.0);
     platform::ConsoleLog(line);
 }
 
 bool OnAnimationFrame(WebGame& w, double now) {
     // The first frame is due at once, the next 24 ms later.
     if (w.origin < 0) w.origin = now - kFrameMs;
+    if (w.started < 0) w.started = now;
     if (w.loop.paused) PausedPasses(w, now);
     if (w.loop.paused) return true;
     const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));
@@ -246,6 +256,7 @@ extern "C" int velmarond_new_arena(void* handle, double seed) {
     w->system->ClearScriptedInput();
     w->frameLimit = 0;
     w->origin = -1.0;
+    w->started = -1.0;
     w->stepped = 0;
     w->audioDone = 0;
     w->frameMs.clear();

@@ -95,18 +95,20 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
     using Kind = gl::Batcher::Kind;
     const Kind kind =
         plan.AnyOutlines() && CanCarryOutlines(frame, d) ? Kind::Outlined : Kind::Plain;
-    if (batch.Open() && !batch.Joins(frame, d, kind, lineOffset)) Flush(frame);
-
 #ifdef __EMSCRIPTEN__
     // WebGL draws no outlines: a wireframe goes out as its lines, but for the
-    // large meshes, whose edge lists below are lines already.
+    // large meshes, whose edge lists below are lines already. The lines of
+    // wireframes that follow one another in the same states go out as one
+    // draw (the sky's 162 triangles, each under its own world matrix).
     if (frame.StateOf(d).fillMode == FILL_WIREFRAME && d.primitive != PrimitiveType::LineStrip &&
         !(d.indexed && d.primitiveCount >= kEdgeListTriangles)) {
-        Flush(frame);
-        DrawWireframeAsLines(frame, d, lineOffset);
+        if (wireFirst == nullptr || !JoinsWireLines(frame, d)) Flush(frame);
+        AddWireframeAsLines(frame, d, lineOffset);
         return;
     }
+    FlushWireLines(frame);
 #endif
+    if (batch.Open() && !batch.Joins(frame, d, kind, lineOffset)) Flush(frame);
 
     GpuBuffer* vb = uploads.Upload(*d.vertices);
     if (d.indexed) {
@@ -150,6 +152,9 @@ void GlExecutor::Impl::AddDraw(const FrameRecord& frame, uint32_t index) {
 }
 
 void GlExecutor::Impl::Flush(const FrameRecord& frame) {
+#ifdef __EMSCRIPTEN__
+    FlushWireLines(frame);
+#endif
     if (!batch.Open()) return;
     if (batch.RunKind() == gl::Batcher::Kind::Outlined) {
         DrawOutlinedRun(frame);

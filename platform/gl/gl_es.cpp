@@ -20,9 +20,11 @@ using gl::Times;
 // the culling keeps, each nudged in depth as the polygon offset would (the
 // triangle's steepest depth slope per pixel, plus one unit, towards the eye
 // or away as lineOffset says). The triangles' facing and slopes are worked
-// out on the processor, as the edge lists of the large meshes do.
-void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d,
-                                            int8_t lineOffset) {
+// out on the processor, as the edge lists of the large meshes do. The sides
+// are moved to world space here and join the waiting run of lines, which is
+// drawn under an identity world matrix: one draw for many wireframes.
+void GlExecutor::Impl::AddWireframeAsLines(const FrameRecord& frame, const DrawCall& d,
+                                           int8_t lineOffset) {
     const uint64_t vertexLimit =
         d.vertices->Length() < 12
             ? 0
@@ -60,7 +62,7 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
         return ClipPoint{xyz[0], xyz[1], xyz[2], 1.0f};
     };
     const uint32_t cullMode = frame.StateOf(d).cullMode;
-    edgeVertices.clear();
+    if (wireFirst == nullptr) wireFirst = &d;
     for (uint32_t t = 0; t < triangles; ++t) {
         const uint32_t* corner = &corners[t * 3];
         ClipPoint q[3], clipped[3];
@@ -87,14 +89,41 @@ void GlExecutor::Impl::DrawWireframeAsLines(const FrameRecord& frame, const Draw
                              std::fabs(detB / det) * (2.0f / FRAME_HEIGHT));
         }
         const float nudge = lineOffset * (slope + kDepthUnit);
+        ClipPoint placed[3];
+        for (int k = 0; k < 3; ++k) placed[k] = Times(q[k], w);
         for (int k = 0; k < 3; ++k) {
-            const ClipPoint& from = q[k];
-            const ClipPoint& to = q[(k + 1) % 3];
-            edgeVertices.insert(edgeVertices.end(),
+            const ClipPoint& from = placed[k];
+            const ClipPoint& to = placed[(k + 1) % 3];
+            wireVertices.insert(wireVertices.end(),
                                 {from.x, from.y, from.z, nudge, to.x, to.y, to.z, nudge});
         }
     }
-    DrawEdgeVertices(frame, d);
+}
+
+// Whether a wireframe draw may join the waiting run of lines: the same
+// states (colour, depth test, blending) and camera; each draw's own world
+// matrix, culling and depth nudge are in its lines already.
+bool GlExecutor::Impl::JoinsWireLines(const FrameRecord& frame, const DrawCall& d) const {
+    const DrawCall& first = *wireFirst;
+    return first.view == d.view && first.projection == d.projection &&
+           (first.state == d.state || frame.StateOf(first) == frame.StateOf(d));
+}
+
+void GlExecutor::Impl::FlushWireLines(const FrameRecord& frame) {
+    if (wireFirst == nullptr) return;
+    const DrawCall& d = *wireFirst;
+    wireFirst = nullptr;
+    if (wireVertices.empty()) return;
+    state.Apply(frame, d, 0);
+    state.SetWorldIdentity();
+    glBindVertexArray(edgeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(wireVertices.size() * sizeof(float)),
+                 wireVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(wireVertices.size() / 4));
+    glBindVertexArray(vao);
+    arrayBuffer = 0;  // the binding point now holds the line stream
+    wireVertices.clear();
 }
 
 // WebGL 2 is OpenGL ES 3.0: no clip control, so the shader moves the depth,
@@ -105,11 +134,33 @@ bool GlExecutor::Impl::CheckContext(int, int, std::string*) {
     return true;
 }
 
-// OpenGL ES 3.0 has no screen-linear interpolation, and the canvas takes a
-// blit: no programs beyond the common ones.
-bool gl::Programs::BuildOwn(const std::string&, const std::string&, const char*, const char*,
-                            std::string*) {
-    return true;
+namespace {
+
+// The picture over a canvas of its own size, texel for pixel: each pixel
+// fetches its own texel, with no filtering and no place to work out. The
+// corners come from their numbers, as a strip. SwiftShader draws it for a
+// fraction of what a blit of the same pixels costs it, which it runs through
+// its general conversion of any format to any other.
+const char* const kPresentVertexShader = R"(
+void main() {
+    vec2 place = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    gl_Position = vec4(place * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragmentShader = R"(
+uniform highp sampler2D picture;
+out vec4 fragColour;
+void main() { fragColour = texelFetch(picture, ivec2(gl_FragCoord.xy), 0); }
+)";
+
+}  // namespace
+
+// OpenGL ES 3.0 has no screen-linear interpolation: of the programs beyond
+// the common ones, only the present program.
+bool gl::Programs::BuildOwn(const std::string& header, const std::string&, const char*, const char*,
+                            std::string* error) {
+    return Link(header + kPresentVertexShader, header + kPresentFragmentShader, &present_, error);
 }
 
 GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
@@ -130,11 +181,22 @@ GpuBuffer* GlExecutor::Impl::UploadIndices(const IndexBuffer& buffer) {
 
 namespace platform::gl {
 
-// A blit, WebGL 2 having no present program: the picture over the letterbox
-// rectangle of the framebuffer bound for drawing now, the bars cleared black.
-// The canvas is the picture's own size (the page scales it): there the blit
-// is texel for pixel.
+// The canvas is the picture's own size (the page scales it): there the
+// present program draws it texel for pixel. Into a drawable of any other
+// size, a blit: the picture over the letterbox rectangle of the framebuffer
+// bound for drawing now, the bars cleared black.
 void Presenter::DrawLetterboxed(int w, int h) {
+    if (program_ != 0 && w == FRAME_WIDTH && h == FRAME_HEIGHT) {
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(program_);
+        glBindVertexArray(vao_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        return;
+    }
     const PixelRect r = LetterboxRect(w, h);
     if (r.w < w || r.h < h) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

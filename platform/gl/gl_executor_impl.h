@@ -129,6 +129,10 @@ struct GlExecutor::Impl {
     GLuint edgeVao = 0, edgeVbo = 0;
 #ifdef __EMSCRIPTEN__
     std::vector<uint32_t> wireCorners;  // a wireframe's triangles' corners (gl_es.cpp)
+    // The run of wireframe draws waiting to go out as one list of lines, in
+    // world space, and the draw whose states it is drawn with (gl_es.cpp).
+    std::vector<float> wireVertices;
+    const DrawCall* wireFirst = nullptr;
 #endif
 
     // Which faces carry which outlines this frame, and which draws fold
@@ -179,8 +183,12 @@ struct GlExecutor::Impl {
     void DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d);
     void Clear(uint32_t argb);
 #ifdef __EMSCRIPTEN__
-    // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp).
-    void DrawWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
+    // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp):
+    // added to the waiting run of them, which goes out as one draw once a
+    // draw that does not join it comes, or the frame is flushed.
+    bool JoinsWireLines(const FrameRecord& frame, const DrawCall& d) const;
+    void AddWireframeAsLines(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
+    void FlushWireLines(const FrameRecord& frame);
 #endif
 };
 

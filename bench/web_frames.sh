@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The page's paced 3000-frame game (seed 777) on two pinned cores with
+# SwiftShader: Chromium and all its processes run under `taskset -c CPUS`,
+# the page with times=1 (each frame waits for the GPU process, the animation
+# frames pace it at the game's 24 ms a frame). Each run prints the page's
+# figures (frame median, p95, p99, max; wall time against the game's 72 s and
+# how far behind, in %) and the GPU process's CPU time per frame; then the
+# median of the runs and their spread.
+#
+#   bench/web_frames.sh [RUNS [CPUS [SEED [FRAMES]]]]
+#
+# Defaults: 3 runs, cores 13,14, seed 777, 3000 frames. Needs build/web/
+# (scripts/web) and tests/web's packages. VELMAROND_WEB_DIR picks another
+# build/web/; VELMAROND_PERF=FILE records the GPU process of the first run
+# with perf into FILE (then `perf report -i FILE --no-children`).
+set -euo pipefail
+runs=${1:-3} cpus=${2:-13,14} seed=${3:-777} frames=${4:-3000}
+here=$(cd "$(dirname "$0")/.." && pwd)
+[ -s "${VELMAROND_WEB_DIR:-$here/build/web}/velmarond.wasm" ] ||
+  { echo "bench/web_frames.sh: no web build (run scripts/web)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Chromium pinned, with every process it starts.
+cat >"$work/chromium" <<WRAP
+#!/bin/sh
+exec taskset -c $cpus ${CHROMIUM:-/usr/bin/chromium} "\$@"
+WRAP
+chmod +x "$work/chromium"
+perf_file=${VELMAROND_PERF:-}
+for ((i = 1; i <= runs; ++i)); do
+  CHROMIUM="$work/chromium" VELMAROND_PERF="$perf_file" \
+    node "$here/tests/web/measure.mjs" "$seed" "$frames" | tee -a "$work/all"
+  perf_file=
+done
+awk '
+  function median(a, n,   i, j, t) {
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  function show(name, a, n,   lo, hi, i) {
+    lo = hi = a[1]
+    for (i = 2; i <= n; ++i) { if (a[i] < lo) lo = a[i]; if (a[i] > hi) hi = a[i] }
+    printf "%-22s median %7.2f  (%.2f-%.2f)\n", name, median(a, n), lo, hi
+  }
+  /frame_ms frames/ {
+    ++n
+    for (f = 1; $f != "frame_ms"; ++f) {}
+    for (i = f + 1; i < NF; i += 2) v[$i, n] = $(i + 1)
+  }
+  /^gpu_process/ { ++g; gpu[g] = $5 }
+  END {
+    print "== " n " runs"
+    split("median p95 p99 max wall_s behind_pct", keys, " ")
+    for (k = 1; k <= 6; ++k) { for (r = 1; r <= n; ++r) a[r] = v[keys[k], r]; show("frame " keys[k], a, n) }
+    for (r = 1; r <= g; ++r) a[r] = gpu[r]
+    if (g) show("gpu process ms/frame", a, g)
+  }' "$work/all"
