@@ -60,12 +60,16 @@ endforeach()
 add_custom_target(velmarond-page ALL DEPENDS ${PAGE_COPIES})
 
 # The harness under Node, not part of the page: the browser's arithmetic run
-# over long monkey games, for comparing its dumps with the native harness's
-# (`cmake --build --preset web --target velmarond-sim-node`, then
-# `node build/web-build/velmarond-sim-node.js --seed S --monkey M --frames N --dump F`).
+# over long monkey games, for comparing its dumps and its sound with the native
+# harness's (scripts/web builds it and tests/web/sim-node.test.mjs compares
+# them; by hand, `node build/web-build/velmarond-sim-node.js --seed S --monkey M
+# --frames N --dump F --audio W`). It reads the track from resources/.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/sim/*.cpp)
+# No FFmpeg libraries under Node: the video writer is one that says so.
+list(FILTER SIM_SOURCES EXCLUDE REGEX "/tools/sim/video\\.cpp$")
 add_executable(velmarond-sim-node EXCLUDE_FROM_ALL ${SIM_SOURCES} tests/web/sim/node_stubs.cpp)
 target_link_libraries(velmarond-sim-node PRIVATE velmarond_game velmarond_gl)
+target_compile_definitions(velmarond-sim-node PRIVATE VELMAROND_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
 set_target_properties(velmarond-sim-node PROPERTIES SUFFIX ".js")
 target_link_options(velmarond-sim-node PRIVATE
   -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2

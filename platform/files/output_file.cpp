@@ -78,9 +78,15 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     if (exists) {
         mode = st.st_mode & 07777;
     } else {
+#ifdef __EMSCRIPTEN__
+        // Emscripten keeps a umask of its own, all bits set from the start,
+        // not the process's: a new file gets the usual rw-r--r--.
+        mode = 0644;
+#else
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
+#endif
     }
     ::fchmod(fd, mode);
     file_ = ::fdopen(fd, "wb");

@@ -2,7 +2,14 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+// Where valgrind's header is not to be had (the harness under Node), the
+// marks do nothing, as they do outside callgrind.
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <cerrno>
