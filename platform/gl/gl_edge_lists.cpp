@@ -210,11 +210,17 @@ void GlExecutor::Impl::DrawEdges(const FrameRecord& frame, const DrawCall& d, in
 void GlExecutor::Impl::DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d) {
     if (edgeVertices.empty()) return;
     state.Apply(frame, d, 0);
+    SendLines(edgeVertices);
+}
+
+// Draws `vertices` (x, y, z and the depth nudge a vertex, two a line) as lines
+// through the line stream, with the states already applied.
+void GlExecutor::Impl::SendLines(const std::vector<float>& vertices) {
     glBindVertexArray(edgeVao);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edgeVertices.size() * sizeof(float)),
-                 edgeVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgeVertices.size() / 4));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size() / 4));
     glBindVertexArray(vao);
     arrayBuffer = 0;  // the binding point now holds the line stream
 }

@@ -116,13 +116,7 @@ void GlExecutor::Impl::FlushWireLines(const FrameRecord& frame) {
     if (wireVertices.empty()) return;
     state.Apply(frame, d, 0);
     state.SetWorldIdentity();
-    glBindVertexArray(edgeVao);
-    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(wireVertices.size() * sizeof(float)),
-                 wireVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(wireVertices.size() / 4));
-    glBindVertexArray(vao);
-    arrayBuffer = 0;  // the binding point now holds the line stream
+    SendLines(wireVertices);
     wireVertices.clear();
 }
 

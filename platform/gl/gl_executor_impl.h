@@ -181,6 +181,7 @@ struct GlExecutor::Impl {
     void DrawCulled(const FrameRecord& frame, const DrawCall& d, GpuBuffer* vb, int8_t lineOffset);
     void DrawEdges(const FrameRecord& frame, const DrawCall& d, int8_t lineOffset);
     void DrawEdgeVertices(const FrameRecord& frame, const DrawCall& d);
+    void SendLines(const std::vector<float>& vertices);
     void Clear(uint32_t argb);
 #ifdef __EMSCRIPTEN__
     // A wireframe draw as its lines, WebGL having no outlines (gl_es.cpp):
