@@ -67,6 +67,9 @@ void main() { fragColour = colour; }
 // picture, whose corners are then the mesh's own vertices, each set up once
 // for all the triangles around it rather than three times over. Every side
 // of such a mesh carries its outline (EVERY_SIDE): no mask goes with them.
+// Where the language has no noperspective (WebGL's), LINEAR_BY_W makes the
+// weights screen-linear as the first way does: they go out multiplied by the
+// corner's w, and the pixel multiplies them by its own 1/w (gl_FragCoord.w).
 // The LINEAR variant is the first way for a triangle wholly within the
 // picture, which the rasterizer does not cut: the distances go out as they
 // are, interpolated linearly on the screen, with no division in the pixel.
@@ -86,7 +89,11 @@ uniform mat4 projection;
 // the screen, the rasterizer never sees them.
 uniform mat4 toClip;
 #ifdef EXACT
+#ifdef LINEAR_BY_W
+out vec3 baryTimesW;
+#else
 SCREEN_LINEAR out vec3 bary;
+#endif
 #ifndef EVERY_SIDE
 flat out int sides;
 #endif
@@ -105,7 +112,11 @@ void main() {
     colour = drawColour;
     int mask = int(corner.w);
 #ifdef EXACT
+#ifdef LINEAR_BY_W
+    baryTimesW = corner.xyz * gl_Position.w;
+#else
     bary = corner.xyz;
+#endif
 #ifndef EVERY_SIDE
     sides = mask;
 #endif
@@ -135,7 +146,11 @@ void main() {
 
 const char* const kFaceFragmentShader = R"(
 #ifdef EXACT
+#ifdef LINEAR_BY_W
+in vec3 baryTimesW;
+#else
 SCREEN_LINEAR in vec3 bary;
+#endif
 #ifndef EVERY_SIDE
 flat in int sides;
 #endif
@@ -150,6 +165,9 @@ flat in vec4 colour;
 out vec4 fragColour;
 void main() {
 #ifdef EXACT
+#ifdef LINEAR_BY_W
+    vec3 bary = baryTimesW * gl_FragCoord.w;
+#endif
     vec3 reach = 0.5 * max(abs(dFdx(bary)), abs(dFdy(bary)));
     bvec3 near = lessThan(bary, reach);
 #ifdef EVERY_SIDE

@@ -152,8 +152,16 @@ void main() { fragColour = texelFetch(picture, ivec2(gl_FragCoord.xy), 0); }
 
 // OpenGL ES 3.0 has no screen-linear interpolation: of the programs beyond
 // the common ones, only the present program.
-bool gl::Programs::BuildOwn(const std::string& header, const std::string&, const char*, const char*,
+// The shared variant, its weights made screen-linear through w; no linear
+// variant, which would only trade the pixel's division for a product. And
+// the present program.
+bool gl::Programs::BuildOwn(const std::string& header, const std::string& exact,
+                            const char* faceVertexShader, const char* faceFragmentShader,
                             std::string* error) {
+    const std::string sharedHeader = exact + "#define LINEAR_BY_W 1\n#define EVERY_SIDE 1\n";
+    if (!Link(sharedHeader + faceVertexShader, sharedHeader + faceFragmentShader, &sharedFace_,
+              error))
+        return false;
     return Link(header + kPresentVertexShader, header + kPresentFragmentShader, &present_, error);
 }
 
