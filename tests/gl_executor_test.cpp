@@ -1261,6 +1261,71 @@ TEST(GlExecutorStart, TheFirstFramesShowNothingOfTheProgramsWarmUp) {
     EXPECT_EQ(Hex(drawn), "20A040");
 }
 
+TEST(GlExecutorStart, FramesDrawnIntoTheDrawableAreThoseDrawnOffscreen) {
+    // The page draws its frames straight into the canvas. The same frame
+    // drawn so must give the offscreen picture, depth test included, and be
+    // read back from where it was drawn.
+    std::string error;
+    const std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(&error, 24);
+    ASSERT_NE(gl, nullptr) << "no offscreen OpenGL context: " << error;
+    GlExecutor& executor = gl->Executor();
+    Device device(PresentParameters{});
+    device.SetRenderState(RenderState::ZEnable, 1);
+    device.SetRenderState(RenderState::CullMode, CULL_NONE);
+    Material white = WhiteMaterial();
+    device.SetMaterial(&white);
+    // The nearer triangle first, the farther over it: only the depth test
+    // keeps the nearer one in front where they overlap.
+    const Vec3 corners[6] = {Px(100, 500, 0.3f), Px(300, 100, 0.3f), Px(500, 500, 0.3f),
+                             Px(300, 500, 0.6f), Px(500, 100, 0.6f), Px(700, 500, 0.6f)};
+    const auto vb = device.CreateVertexBuffer(sizeof corners, FVF_XYZ);
+    void* data = nullptr;
+    ASSERT_TRUE(vb->Lock(0, 0, &data));
+    std::memcpy(data, corners, sizeof corners);
+    vb->Unlock();
+    auto frame = [&](bool both) {
+        EXPECT_TRUE(device.BeginScene());
+        device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, kBackground, 1.0f);
+        device.SetStreamSource(0, vb.get(), 0, 12);
+        device.SetRenderState(RenderState::Ambient, 0xFF20A040);
+        device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+        if (both) {
+            device.SetRenderState(RenderState::Ambient, 0xFFC03010);
+            device.DrawPrimitive(PrimitiveType::TriangleList, 3, 1);
+        }
+        device.EndScene();
+        device.Present();
+        executor.Execute(device.LastFrame());
+        Picture p;
+        EXPECT_TRUE(executor.ReadPixels(&p.rgba));
+        return p;
+    };
+
+    const Picture offscreen = frame(true);
+    ASSERT_EQ(offscreen.rgba.size(), size_t{FRAME_WIDTH} * FRAME_HEIGHT * 4);
+    EXPECT_EQ(Hex(offscreen.At(350, 400)), "20A040") << "the nearer triangle where they overlap";
+    EXPECT_EQ(Hex(offscreen.At(600, 450)), "C03010");
+    const Picture other = frame(false);  // left offscreen, unlike the next one
+    EXPECT_EQ(Hex(other.At(600, 450)), "400080");
+
+    executor.DrawIntoDrawable(true);
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(executor.ReadPixels(&none)) << "no frame drawn into the drawable yet";
+    const Picture drawable = frame(true);
+    EXPECT_TRUE(drawable.rgba == offscreen.rgba);
+    EXPECT_EQ(Hex(drawable.At(350, 400)), "20A040");
+    EXPECT_EQ(Hex(drawable.At(600, 450)), "C03010");
+    // Presenting has nothing to do, and what it would draw cannot be read.
+    EXPECT_TRUE(executor.DrawToDefaultFramebuffer(FRAME_WIDTH, FRAME_HEIGHT));
+    std::vector<uint8_t> presented;
+    EXPECT_FALSE(executor.ReadPresented(FRAME_WIDTH, FRAME_HEIGHT, PresentWay::Gl, &presented));
+    const Picture again = frame(true);
+    EXPECT_TRUE(again.rgba == offscreen.rgba);
+
+    executor.DrawIntoDrawable(false);
+    EXPECT_TRUE(frame(true).rgba == offscreen.rgba);
+}
+
 TEST_F(GlExecutorTest, MultisampleStateSmoothsEdgesWhenTheContextCan) {
     auto distinctColours = [](const Picture& p) {
         std::vector<Rgb> seen;

@@ -26,6 +26,13 @@ void GlExecutor::Impl::Clear(uint32_t argb) {
 GlExecutor::GlExecutor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlExecutor::~GlExecutor() = default;
 
+void GlExecutor::DrawIntoDrawable(bool on) {
+    Impl& s = *impl_;
+    s.intoDrawable = on;
+    s.presenter.ReadFrom(s.PictureFramebuffer());
+    s.haveFrame = false;  // the frame drawn so far is not where the picture is now read
+}
+
 void GlExecutor::SetThreadPlacement(bool on) {
     Impl& s = *impl_;
     s.placing = on;
@@ -52,8 +59,8 @@ void GlExecutor::Execute(const FrameRecord& frame) {
         std::string ignored;
         if (!s.msaaTarget.Build(s.msaaSamples, s.renderer, &ignored)) s.msaaSamples = 0;
     }
-    const GLuint target =
-        multisample && s.msaaSamples > 0 ? s.msaaTarget.Framebuffer() : s.target.Framebuffer();
+    const GLuint picture = s.PictureFramebuffer();
+    const GLuint target = multisample && s.msaaSamples > 0 ? s.msaaTarget.Framebuffer() : picture;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     s.state.Reset(s.programs.Plain().program, s.vao);
     s.stride = 0;
@@ -75,9 +82,9 @@ void GlExecutor::Execute(const FrameRecord& frame) {
     s.Flush(frame);
     s.PlaceRendererThreads(false);
 
-    if (target != s.target.Framebuffer()) {
+    if (target != picture) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.target.Framebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, picture);
         glBlitFramebuffer(0, 0, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }

@@ -59,8 +59,9 @@ class GlExecutor : public FrameExecutor {
   public:
     // Needs a current OpenGL 3.3 core context (WebGL 2 in the browser), and
     // that context stays current for the executor's life. Every frame is
-    // drawn into the executor's 800 x 600 offscreen framebuffer only. Null
-    // with *error set when the context cannot do what the executor needs.
+    // drawn into the executor's 800 x 600 offscreen framebuffer only, unless
+    // DrawIntoDrawable says otherwise. Null with *error set when the context
+    // cannot do what the executor needs.
     static std::unique_ptr<GlExecutor> Create(std::string* error);
     ~GlExecutor() override;
 
@@ -73,6 +74,15 @@ class GlExecutor : public FrameExecutor {
     // The last executed frame, 800 x 600 RGBA, top row first. False before the
     // first frame or when the read fails.
     bool ReadPixels(std::vector<uint8_t>* rgba);
+
+    // With `on`, the frames are drawn straight into the drawable's default
+    // framebuffer rather than the offscreen one, and the picture is read
+    // from there; presenting then has nothing left to do, and what presenting
+    // would put in a drawable cannot be read. Only for a drawable of the
+    // picture's size, with a depth buffer of 24 bits or more, that keeps what
+    // is drawn into it until the next frame (the page's canvas, made so).
+    // Off at first.
+    void DrawIntoDrawable(bool on);
 
     // Draws the last frame letterboxed into the default framebuffer of a
     // drawable of width x height (the window's, the canvas's): black bars,

@@ -103,6 +103,9 @@ struct GlExecutor::Impl {
 
     gl::GpuBuffers uploads;  // the GPU copies of the game's buffers (gl_uploads.cpp)
     bool haveFrame = false;
+    // Frames drawn into the default framebuffer (DrawIntoDrawable).
+    bool intoDrawable = false;
+    GLuint PictureFramebuffer() const { return intoDrawable ? 0 : target.Framebuffer(); }
     bool multisampleState = false;  // the game's MultisampleAntialias render state
 
     // What the pipeline holds now, so that unchanged state is not sent again

@@ -157,6 +157,7 @@ namespace platform {
 bool GlExecutor::DrawToDefaultFramebuffer(int width, int height) {
     Impl& s = *impl_;
     if (!s.haveFrame) return false;
+    if (s.intoDrawable) return true;  // the frame is there already
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     s.presenter.DrawLetterboxed(width, height);
     return true;
@@ -184,7 +185,8 @@ bool GlExecutor::ReadPresented(int width, int height, PresentWay way, std::vecto
         for (size_t i = 0; i < rgba->size(); i += 4) std::swap((*rgba)[i], (*rgba)[i + 2]);
         return true;
     }
-    return s.presenter.ReadDrawn(width, height, rgba);
+    // Drawn into the drawable, the picture has no texture to draw from.
+    return !s.intoDrawable && s.presenter.ReadDrawn(width, height, rgba);
 }
 
 void GlExecutor::Finish() {

@@ -23,6 +23,9 @@ class Presenter {
     // draws the texture over a rectangle (0 where the build blits instead),
     // which the presenter then owns.
     void Init(GLuint framebuffer, GLuint picture, GLuint program);
+    // The framebuffer the picture is read from, where the frames are drawn
+    // elsewhere than into the picture's own (GlExecutor::DrawIntoDrawable).
+    void ReadFrom(GLuint framebuffer) { framebuffer_ = framebuffer; }
 
     // The picture letterboxed into the framebuffer bound now, of width x
     // height: the bars cleared black, the picture nearest-texel over the rest.

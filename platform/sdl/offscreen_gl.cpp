@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error) {
+std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error, int depthBits) {
     std::unique_ptr<OffscreenGl> gl(new OffscreenGl());
     auto fail = [&](const std::string& what) {
         if (error != nullptr) *error = "offscreen OpenGL: " + what;
@@ -25,8 +25,9 @@ std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    // The executor draws into its own framebuffer; the surface is not used.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The executor draws into its own framebuffer; the surface is not used
+    // unless asked for.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
     gl->window_ = SDL_CreateWindow("Velmarond", 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (gl->window_ == nullptr) return fail(std::string("no surface: ") + SDL_GetError());

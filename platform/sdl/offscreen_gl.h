@@ -15,8 +15,11 @@ namespace platform {
 
 class OffscreenGl {
   public:
-    // Null with *error set (one line) when no such context can be had.
-    static std::unique_ptr<OffscreenGl> Create(std::string* error);
+    // Null with *error set (one line) when no such context can be had. The
+    // surface's default framebuffer gets a depth buffer of `depthBits`, for
+    // an executor that draws into it (GlExecutor::DrawIntoDrawable); by
+    // default it has none.
+    static std::unique_ptr<OffscreenGl> Create(std::string* error, int depthBits = 0);
     ~OffscreenGl();
     OffscreenGl(const OffscreenGl&) = delete;
     OffscreenGl& operator=(const OffscreenGl&) = delete;

@@ -272,10 +272,13 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
-    attrs.depth = EM_FALSE;  // the picture is drawn offscreen with its own depth buffer
+    // The frames are drawn straight into the canvas (below), which then needs
+    // a depth buffer, and keeps its picture after it is shown so that the
+    // picture can still be read back.
+    attrs.depth = EM_TRUE;
     attrs.stencil = EM_FALSE;
     attrs.antialias = EM_FALSE;
-    attrs.preserveDrawingBuffer = EM_FALSE;
+    attrs.preserveDrawingBuffer = EM_TRUE;
     context_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (context_ <= 0) {
         error_ = "velmarond: this browser offers no WebGL 2";
@@ -289,6 +292,15 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
         error_ = "velmarond: WebGL 2 cannot draw the game: " + message;
         return false;
     }
+    // Straight into the canvas, where its depth buffer has the offscreen
+    // one's 24 bits: one pass over every pixel fewer a frame than drawing
+    // the picture offscreen and then into the canvas, which on a software
+    // rasterizer was a sixth of the GPU process's time. A canvas that keeps
+    // its picture cost no more to show.
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    executor_->DrawIntoDrawable(depthBits >= 24);
     canvas_ = std::make_unique<CanvasPresenter>(executor_.get(), width, height);
 
     // Each callback is handed this system.
