@@ -13,18 +13,40 @@
 # (scripts/web) and tests/web's packages. VELMAROND_WEB_DIR picks another
 # build/web/; VELMAROND_PERF=FILE records the GPU process of the first run
 # with perf into FILE (then `perf report -i FILE --no-children`).
+#
+# Two ways to come nearer a player's machine without a GPU:
+# VELMAROND_NO_GPU=1 starts Chromium as on a desktop with no usable GPU
+# (tests/web/harness.mjs): WebGL on SwiftShader, compositing in software.
+# VELMAROND_SEEN_CORES=1 also shows Chromium only the pinned cores (the
+# system's list of online cores, in a mount namespace of its own), so that
+# SwiftShader starts a worker for each of them as on a machine of that many
+# cores, not one for each core of this one; it needs root.
 set -euo pipefail
 runs=${1:-3} cpus=${2:-13,14} seed=${3:-777} frames=${4:-3000}
 here=$(cd "$(dirname "$0")/.." && pwd)
 [ -s "${VELMAROND_WEB_DIR:-$here/build/web}/velmarond.wasm" ] ||
   { echo "bench/web_frames.sh: no web build (run scripts/web)" >&2; exit 2; }
+[[ $cpus =~ ^[0-9]+([,-][0-9]+)*$ ]] ||
+  { echo "bench/web_frames.sh: CPUS is a list of cores such as 13,14 or 12-13" >&2; exit 2; }
+seen=${VELMAROND_SEEN_CORES:-0}
+[ "$seen" != 1 ] || [ "$(id -u)" = 0 ] ||
+  { echo "bench/web_frames.sh: VELMAROND_SEEN_CORES=1 needs root (a mount namespace)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+echo "$cpus" >"$work/online"
 # Chromium pinned, with every process it starts.
-cat >"$work/chromium" <<WRAP
+if [ "$seen" = 1 ]; then
+  cat >"$work/chromium" <<WRAP
+#!/bin/sh
+exec unshare -m sh -c 'mount --bind "\$0" /sys/devices/system/cpu/online && exec "\$@"' \\
+  "$work/online" taskset -c $cpus ${CHROMIUM:-/usr/bin/chromium} "\$@"
+WRAP
+else
+  cat >"$work/chromium" <<WRAP
 #!/bin/sh
 exec taskset -c $cpus ${CHROMIUM:-/usr/bin/chromium} "\$@"
 WRAP
+fi
 chmod +x "$work/chromium"
 perf_file=${VELMAROND_PERF:-}
 for ((i = 1; i <= runs; ++i)); do

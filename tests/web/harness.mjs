@@ -91,8 +91,14 @@ export async function serve({ dir = webDir, encoded = false, files = {} } = {}) 
 }
 
 // `options` go to puppeteer's launch as well (a userDataDir of its own, say).
-export async function launch(options = {}) {
+// Headless Chromium given SwiftShader takes it for a GPU: it composites the
+// page and rasterizes on it as well as drawing WebGL. With `noGpu` (by
+// default where VELMAROND_NO_GPU=1) it starts as on a desktop with no usable
+// GPU instead (--disable-gpu): WebGL still on SwiftShader, the compositing
+// and rasterizing in software. The benchmarks measure both ways.
+export async function launch({ noGpu = process.env.VELMAROND_NO_GPU === "1", ...options } = {}) {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--window-size=1000,800"];
+  if (noGpu) args.push("--disable-gpu");
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: chromium, headless: true, args, ...options });

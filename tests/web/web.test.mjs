@@ -163,35 +163,47 @@ test("without a seed the page takes the clock's seconds, past 2038 too", async (
   }
 });
 
-test("the canvas shows the harness's picture of the same frame", async () => {
-  const seed = 4242, frame = 330;  // the terrain, walls and the welcome line
-  const script = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
-  const png = path.join(tmp, "native.png");
-  sim(["--seed", String(seed), "--input", writeScript("picture.txt", script),
-       "--frames", String(frame), "--screenshot", `${frame}:${png}`]);
-  const native = readPng(png);
+// The same frame in both of Chromium's ways with SwiftShader: taken for a GPU
+// (as the other tests run), and as on a desktop with no usable GPU, where
+// only WebGL is drawn on it, the page composited in software.
+for (const noGpu of [false, true]) {
+  const way = noGpu ? "with no GPU" : "with SwiftShader taken for a GPU";
+  test(`${way}, the canvas shows the harness's picture of the same frame`, async () => {
+    const seed = 4242, frame = 330;  // the terrain, walls and the welcome line
+    const script = "1-299 mouse=0,0\n300 place=60,34\n301-420 up mouse=3,0\n";
+    const png = path.join(tmp, "native.png");
+    sim(["--seed", String(seed), "--input", writeScript("picture.txt", script),
+         "--frames", String(frame), "--screenshot", `${frame}:${png}`]);
+    const native = readPng(png);
 
-  const { page } = await open(browser, served.base, { seed: String(seed), script, frames: String(frame) });
-  await waitEnded(page);
-  const web = Buffer.from(await page.evaluate(() => {
-    const at = Module._velmarond_web_picture(Module.velmarondGame);
-    return at ? Array.from(Module.HEAPU8.subarray(at, at + 800 * 600 * 4)) : [];
-  }));
-  await page.close();
-  assert.equal(web.length, 800 * 600 * 4);
-  assert.equal(native.width, 800);
-  let differing = 0, lit = 0;
-  for (let i = 0; i < web.length; i += 4) {
-    let most = 0;
-    for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(web[i + k] - native.rgba[i + k]));
-    if (most > 24) ++differing;
-    if (native.rgba[i] + native.rgba[i + 1] + native.rgba[i + 2] > 30) ++lit;
-  }
-  const share = differing / (800 * 600);
-  console.log(`picture: ${(share * 100).toFixed(3)} % of pixels differ by more than 24 levels`);
-  assert.ok(lit > 800 * 600 / 10, "the frame shows the arena");  // not two black pictures
-  assert.ok(share < 0.02, `${(share * 100).toFixed(2)} % of the pixels differ`);
-});
+    const own = noGpu ? await launch({ noGpu }) : null;
+    try {
+      const { page } = await open(own || browser, served.base,
+                                  { seed: String(seed), script, frames: String(frame) });
+      await waitEnded(page);
+      const web = Buffer.from(await page.evaluate(() => {
+        const at = Module._velmarond_web_picture(Module.velmarondGame);
+        return at ? Array.from(Module.HEAPU8.subarray(at, at + 800 * 600 * 4)) : [];
+      }));
+      await page.close();
+      assert.equal(web.length, 800 * 600 * 4);
+      assert.equal(native.width, 800);
+      let differing = 0, lit = 0;
+      for (let i = 0; i < web.length; i += 4) {
+        let most = 0;
+        for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(web[i + k] - native.rgba[i + k]));
+        if (most > 24) ++differing;
+        if (native.rgba[i] + native.rgba[i + 1] + native.rgba[i + 2] > 30) ++lit;
+      }
+      const share = differing / (800 * 600);
+      console.log(`picture ${way}: ${(share * 100).toFixed(3)} % of pixels differ by more than 24 levels`);
+      assert.ok(lit > 800 * 600 / 10, "the frame shows the arena");  // not two black pictures
+      assert.ok(share < 0.02, `${(share * 100).toFixed(2)} % of the pixels differ`);
+    } finally {
+      if (own) await own.close();
+    }
+  });
+}
 
 // A scene set up by a script (the player by the guide, then on a pellet, so
 // that it carries one), then the player's own click: the pellet is fired.
