@@ -24,7 +24,7 @@
 
 namespace platform {
 
-std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error) {
+std::unique_ptr<OffscreenGl> OffscreenGl::Create(std::string* error, int) {
     *error = "no OpenGL in the harness under Node";
     return nullptr;
 }
