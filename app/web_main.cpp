@@ -55,7 +55,11 @@ struct WebGame {
     uint64_t audioDone = 0;
     std::vector<int16_t> sound;
     std::vector<float> frameMs;
-    std::vector<uint8_t> picture;  // the last frame's, as the page last read it
+    // The last frame's picture, read when the game stopped in the animation
+    // frame that drew it: the canvas, which the frames are drawn into, keeps
+    // it no longer than that.
+    std::vector<uint8_t> picture;
+    bool pictureKept = false;
     bool running = false;          // the animation frames are stepping the game
 };
 
@@ -153,6 +157,10 @@ bool OnAnimationFrame(WebGame& w, double now) {
     if (w.started < 0) w.started = now;
     if (w.loop.paused) PausedPasses(w, now);
     if (w.loop.paused) return true;
+    // Whether this animation frame drew a game frame, whose picture the
+    // canvas holds until the browser shows it.
+    bool drewFrame = false;
+    auto keepPicture = [&] { w.pictureKept = drewFrame && w.system->ReadPicture(&w.picture); };
     const int64_t due = static_cast<int64_t>(std::floor((now - w.origin) / kFrameMs));
     int64_t behind = due - w.stepped;
     if (behind > kMaxCatchUp) {
@@ -160,7 +168,9 @@ bool OnAnimationFrame(WebGame& w, double now) {
         behind = kMaxCatchUp;
     }
     for (int64_t i = 0; i < behind; ++i) {
+        const int32_t before = w.world->game.frameCount;
         const Step step = StepFrame(w);
+        if (w.world->game.frameCount != before) drewFrame = true;
         if (step == Step::Paused) {
             PausedPasses(w, now);
             return true;
@@ -170,12 +180,14 @@ bool OnAnimationFrame(WebGame& w, double now) {
         const bool more = step == Step::Ran;
         const int32_t frames = w.world->game.frameCount;
         if (!more) {
+            keepPicture();
             LogTimes(w);
             platform::ShowGameOver("Game over after " + std::to_string(frames) +
                                    " frames: New arena plays another.");
             return false;
         }
         if (w.frameLimit > 0 && frames >= w.frameLimit) {
+            keepPicture();
             LogTimes(w);
             platform::ShowGameOver("Stopped after " + std::to_string(frames) + " frames.");
             return false;
@@ -186,13 +198,14 @@ bool OnAnimationFrame(WebGame& w, double now) {
 
 }  // namespace
 
-// The last frame's picture of `game` (the address the page was handed at
-// start, Module.velmarondGame), 800 x 600 RGBA with the top row first, for
-// the page to read back; null before the first frame, or for no game.
+// The picture of the last frame of `game` (the address the page was handed
+// at start, Module.velmarondGame) once it has stopped, 800 x 600 RGBA with
+// the top row first, for the page to read back; null while it runs, where
+// it stopped without drawing a frame in its last animation frame, or for no
+// game.
 extern "C" const uint8_t* velmarond_web_picture(void* handle) {
     auto* game = static_cast<WebGame*>(handle);
-    if (game == nullptr || !game->system || !game->system->ReadPicture(&game->picture))
-        return nullptr;
+    if (game == nullptr || !game->pictureKept) return nullptr;
     return game->picture.data();
 }
 

@@ -79,9 +79,9 @@ class GlExecutor : public FrameExecutor {
     // framebuffer rather than the offscreen one, and the picture is read
     // from there; presenting then has nothing left to do, and what presenting
     // would put in a drawable cannot be read. Only for a drawable of the
-    // picture's size, with a depth buffer of 24 bits or more, that keeps what
-    // is drawn into it until the next frame (the page's canvas, made so).
-    // Off at first.
+    // picture's size with a depth buffer of 24 bits or more; the picture can
+    // be read only until the drawable is shown (the page's canvas, once its
+    // animation frame is over). Off at first.
     void DrawIntoDrawable(bool on);
 
     // Draws the last frame letterboxed into the default framebuffer of a

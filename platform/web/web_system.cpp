@@ -273,12 +273,13 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     // The frames are drawn straight into the canvas (below), which then needs
-    // a depth buffer, and keeps its picture after it is shown so that the
-    // picture can still be read back.
+    // a depth buffer. It does not keep its picture once shown (that cost the
+    // first frame 120 ms): the picture is read in the animation frame that
+    // drew it (app/web_main.cpp).
     attrs.depth = EM_TRUE;
     attrs.stencil = EM_FALSE;
     attrs.antialias = EM_FALSE;
-    attrs.preserveDrawingBuffer = EM_TRUE;
+    attrs.preserveDrawingBuffer = EM_FALSE;
     context_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (context_ <= 0) {
         error_ = "velmarond: this browser offers no WebGL 2";
@@ -295,8 +296,7 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     // Straight into the canvas, where its depth buffer has the offscreen
     // one's 24 bits: one pass over every pixel fewer a frame than drawing
     // the picture offscreen and then into the canvas, which on a software
-    // rasterizer was a sixth of the GPU process's time. A canvas that keeps
-    // its picture cost no more to show.
+    // rasterizer was a sixth of the GPU process's time.
     GLint depthBits = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);

@@ -27,7 +27,8 @@ class WebSystem : public System, public MainWindow, public Clock, public InputSo
     // the mouse's place, and the page's focus is then not the game's.
     virtual void SetScriptedInput(const FrameInput& input) = 0;
     virtual void ClearScriptedInput() = 0;
-    // The last frame, 800 x 600 RGBA with the top row first, for the page to read.
+    // The last frame, 800 x 600 RGBA with the top row first, for the page to
+    // read: only in the animation frame that drew it, while the canvas holds it.
     virtual bool ReadPicture(std::vector<uint8_t>* rgba) = 0;
     // Waits until the renderer has drawn every frame handed to it (for measurements).
     virtual void FinishDrawing() = 0;
