@@ -60,7 +60,7 @@ struct WebGame {
     // it no longer than that.
     std::vector<uint8_t> picture;
     bool pictureKept = false;
-    bool running = false;          // the animation frames are stepping the game
+    bool running = false;  // the animation frames are stepping the game
 };
 
 bool ParseCount(const char* text, uint64_t max, uint64_t* out) {
