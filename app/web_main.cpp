@@ -155,6 +155,7 @@ bool OnAnimationFrame(WebGame& w, double now) {
     // The first frame is due at once, the next 24 ms later.
     if (w.origin < 0) w.origin = now - kFrameMs;
     if (w.started < 0) w.started = now;
+    w.system->StartAnimationFrame();
     if (w.loop.paused) PausedPasses(w, now);
     if (w.loop.paused) return true;
     // Whether this animation frame drew a game frame, whose picture the

@@ -144,7 +144,23 @@ class BrowserSystem final : public WebSystem {
     // joins it when the page has fetched it (platform/web/web_sound.h).
     std::unique_ptr<SoundDevice> CreateSound() override { return CreateWebSoundDevice(44100); }
     void Present() override {
-        if (canvas_) canvas_->Present();
+        if (!canvas_) return;
+        canvas_->Present();
+        shown_ = true;
+    }
+    void StartAnimationFrame() override {
+        // Once a frame has been shown, the frames go straight into the canvas
+        // where its depth buffer has the offscreen one's 24 bits: one pass over
+        // every pixel fewer a frame than drawing the picture offscreen and
+        // then into the canvas, which on a software rasterizer was a sixth of
+        // the GPU process's time. Asked no sooner: the question waits for the
+        // GPU process, which held the first frame up by 120 ms.
+        if (depthAsked_ || !shown_ || !executor_) return;
+        depthAsked_ = true;
+        GLint depthBits = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        executor_->DrawIntoDrawable(depthBits >= 24);
     }
 
     void SetScriptedInput(const FrameInput& input) override { scripted_ = input; }
@@ -183,6 +199,7 @@ class BrowserSystem final : public WebSystem {
 
     std::string error_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    bool shown_ = false, depthAsked_ = false;  // of this context's frames
     std::unique_ptr<GlExecutor> executor_;
     std::unique_ptr<CanvasPresenter> canvas_;
     std::deque<Event> events_;
@@ -272,10 +289,10 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
-    // The frames are drawn straight into the canvas (below), which then needs
-    // a depth buffer. It does not keep its picture once shown (that cost the
-    // first frame 120 ms): the picture is read in the animation frame that
-    // drew it (app/web_main.cpp).
+    // The frames are drawn straight into the canvas (StartAnimationFrame),
+    // which then needs a depth buffer. It does not keep its picture once
+    // shown (that cost the first frame 120 ms): the picture is read in the
+    // animation frame that drew it (app/web_main.cpp).
     attrs.depth = EM_TRUE;
     attrs.stencil = EM_FALSE;
     attrs.antialias = EM_FALSE;
@@ -293,14 +310,7 @@ bool BrowserSystem::CreateMainWindow(const char*, int width, int height) {
         error_ = "velmarond: WebGL 2 cannot draw the game: " + message;
         return false;
     }
-    // Straight into the canvas, where its depth buffer has the offscreen
-    // one's 24 bits: one pass over every pixel fewer a frame than drawing
-    // the picture offscreen and then into the canvas, which on a software
-    // rasterizer was a sixth of the GPU process's time.
-    GLint depthBits = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    executor_->DrawIntoDrawable(depthBits >= 24);
+    shown_ = depthAsked_ = false;
     canvas_ = std::make_unique<CanvasPresenter>(executor_.get(), width, height);
 
     // Each callback is handed this system.

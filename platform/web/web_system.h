@@ -32,6 +32,8 @@ class WebSystem : public System, public MainWindow, public Clock, public InputSo
     virtual bool ReadPicture(std::vector<uint8_t>* rgba) = 0;
     // Waits until the renderer has drawn every frame handed to it (for measurements).
     virtual void FinishDrawing() = 0;
+    // At the start of each animation frame, before any game frame is drawn in it.
+    virtual void StartAnimationFrame() = 0;
 };
 
 std::unique_ptr<WebSystem> CreateWebSystem();
