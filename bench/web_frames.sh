@@ -34,19 +34,15 @@ seen=${VELMAROND_SEEN_CORES:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "$cpus" >"$work/online"
-# Chromium pinned, with every process it starts.
-if [ "$seen" = 1 ]; then
-  cat >"$work/chromium" <<WRAP
+# Chromium pinned, with every process it starts; with the cores seen, in a
+# mount namespace where the list of online cores is the pinned ones.
+seen_prefix=
+[ "$seen" != 1 ] ||
+  seen_prefix="unshare -m sh -c 'mount --bind \"\$0\" /sys/devices/system/cpu/online && exec \"\$@\"' $work/online"
+cat >"$work/chromium" <<WRAP
 #!/bin/sh
-exec unshare -m sh -c 'mount --bind "\$0" /sys/devices/system/cpu/online && exec "\$@"' \\
-  "$work/online" taskset -c $cpus ${CHROMIUM:-/usr/bin/chromium} "\$@"
+exec $seen_prefix taskset -c $cpus ${CHROMIUM:-/usr/bin/chromium} "\$@"
 WRAP
-else
-  cat >"$work/chromium" <<WRAP
-#!/bin/sh
-exec taskset -c $cpus ${CHROMIUM:-/usr/bin/chromium} "\$@"
-WRAP
-fi
 chmod +x "$work/chromium"
 perf_file=${VELMAROND_PERF:-}
 for ((i = 1; i <= runs; ++i)); do
